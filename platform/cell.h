@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace peltaro {
+
+/// One character cell of a PC colour text screen: a code page 437 byte and
+/// its colour byte (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+/// How the cursor is shown: not at all, as a thin line at the bottom of the
+/// cell (overwrite mode) or as the lower half of the cell (insert mode).
+enum class CursorShape { Hidden, Overwrite, Insert };
+
+}  // namespace peltaro

@@ -1,0 +1,40 @@
+#include "platform/failure.h"
+
+namespace peltaro {
+
+std::string_view failureMessage(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::IllegalFunctionCall:
+      return "Illegal function call";
+    case FailureKind::InputPastEnd:
+      return "Input past end of file";
+    case FailureKind::Overflow:
+      return "Overflow";
+    case FailureKind::TypeMismatch:
+      return "Type mismatch";
+    case FailureKind::PathNotFound:
+      return "Path not found";
+    case FailureKind::CannotCreate:
+      return "Cannot create file";
+    case FailureKind::AccessError:
+      return "Path/File access error";
+    case FailureKind::BadRecordNumber:
+      return "Bad record number";
+    case FailureKind::ReadWriteError:
+      return "Device I/O error";
+    case FailureKind::DiskFull:
+      return "Disk full";
+    case FailureKind::OutOfMemory:
+      return "Out of memory";
+    case FailureKind::Internal:
+      return "Internal error";
+  }
+  return "Internal error";
+}
+
+Failure::Failure(FailureKind kind, std::string operation, std::string file)
+    : kind_(kind), operation_(std::move(operation)), file_(std::move(file)) {
+  what_ = std::string(failureMessage(kind_));
+}
+
+}  // namespace peltaro
