@@ -1,0 +1,217 @@
+#include "platform/renderer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace peltaro {
+namespace {
+
+constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kEraseScreen = "\x1b[2J";
+constexpr std::string_view kPlainRendition = "\x1b[0m";
+constexpr std::string_view kDefaultShape = "\x1b[0 q";
+constexpr std::string_view kLinuxDefaultShape = "\x1b[?0c";
+
+// The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
+constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kPcBrown = 6;
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_view colourTerm,
+                                             bool insideTmux) {
+  RendererOptions options;
+  if (colourTerm == "truecolor" || colourTerm == "24bit") {
+    options.brown = BrownColour::TrueColour;
+  } else if (contains(term, "256color")) {
+    options.brown = BrownColour::Palette130;
+  }
+  if (term == "linux") options.cursorControl = CursorControl::LinuxConsole;
+  // Nearly every terminal erases in the current background. GNU screen does
+  // not by default, and a dumb or unnamed terminal may not either; tmux
+  // reports itself as "screen" too but does.
+  const bool plainScreen = term.starts_with("screen") && !insideTmux;
+  if (!term.empty() && term != "dumb" && !plainScreen) {
+    options.eraseFill = EraseFill::CurrentBackground;
+  }
+  return options;
+}
+
+Renderer::Renderer(ScreenSize grid, RendererOptions options)
+    : grid_(grid), options_(options), shadow_(static_cast<std::size_t>(grid.rows * grid.columns)) {}
+
+void Renderer::invalidate() {
+  shadowKnown_ = false;
+  state_ = {};
+  cursorVisible_.reset();
+  cursorShape_.reset();
+}
+
+std::string Renderer::render(std::span<const Cell> cells, const CursorState& cursor,
+                             ScreenSize terminal) {
+  terminal.rows = std::max(terminal.rows, 1);
+  terminal.columns = std::max(terminal.columns, 1);
+  if (terminal != lastTerminal_) {
+    invalidate();
+    lastTerminal_ = terminal;
+  }
+  const ScreenSize visible{std::min(grid_.rows, terminal.rows),
+                           std::min(grid_.columns, terminal.columns)};
+
+  std::string body;
+  TerminalState state = state_;
+  if (shadowKnown_) {
+    appendCells(body, cells, &shadow_, state, terminal, visible);
+  } else {
+    appendCells(body, cells, nullptr, state, terminal, visible);
+    if (options_.eraseFill == EraseFill::CurrentBackground) {
+      // Erasing first in the commonest blank attribute, then drawing only the
+      // cells that differ from that blank, is the shorter way for a screen
+      // that is mostly empty.
+      std::array<int, 256> blanks{};
+      for (int r = 0; r < visible.rows; ++r) {
+        for (int c = 0; c < visible.columns; ++c) {
+          const Cell& cell = cells[static_cast<std::size_t>(r * grid_.columns + c)];
+          if (cell.character == ' ') ++blanks[cell.attribute];
+        }
+      }
+      const auto commonest = std::max_element(blanks.begin(), blanks.end());
+      if (*commonest > 0) {
+        const auto attribute = static_cast<std::uint8_t>(commonest - blanks.begin());
+        TerminalState erasedState = state_;
+        std::string erased;
+        if (erasedState.attribute != attribute) appendAttribute(erased, attribute);
+        erasedState.attribute = attribute;
+        erased += kEraseScreen;
+        // Some terminals home the cursor on an erase.
+        erasedState.row.reset();
+        erasedState.column.reset();
+        const std::vector<Cell> blank(shadow_.size(), Cell{' ', attribute});
+        appendCells(erased, cells, &blank, erasedState, terminal, visible);
+        if (erased.size() < body.size()) {
+          body = std::move(erased);
+          state = erasedState;
+        }
+      }
+    }
+    shadowKnown_ = true;
+  }
+  std::copy(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(shadow_.size()),
+            shadow_.begin());
+
+  std::string out;
+  if (!body.empty()) {
+    out += kBeginUpdate;
+    if (cursorVisible_ != false) out += kHideCursor;
+    cursorVisible_ = false;
+    out += kAutowrapOff;
+    out += body;
+    out += kAutowrapOn;
+  }
+  // The cursor is left at the print position even while hidden, so that at
+  // the end the terminal's next output follows the program's last.
+  appendMove(out, std::clamp(cursor.row, 1, visible.rows),
+             std::clamp(cursor.column, 1, visible.columns), state);
+  if (cursor.shape == CursorShape::Hidden) {
+    if (cursorVisible_ != false) out += kHideCursor;
+    cursorVisible_ = false;
+  } else {
+    if (cursorShape_ != cursor.shape) out += shapeSequence(cursor.shape);
+    cursorShape_ = cursor.shape;
+    if (cursorVisible_ != true) out += kShowCursor;
+    cursorVisible_ = true;
+  }
+  if (!body.empty()) out += kEndUpdate;
+  state_ = state;
+  return out;
+}
+
+std::string Renderer::exitSequence() const {
+  std::string out;
+  out += kEndUpdate;
+  out += kPlainRendition;
+  out += kAutowrapOn;
+  out += options_.cursorControl == CursorControl::LinuxConsole ? kLinuxDefaultShape : kDefaultShape;
+  out += kShowCursor;
+  return out;
+}
+
+void Renderer::appendCells(std::string& out, std::span<const Cell> cells,
+                           const std::vector<Cell>* before, TerminalState& state,
+                           ScreenSize terminal, ScreenSize visible) const {
+  for (int r = 0; r < visible.rows; ++r) {
+    for (int c = 0; c < visible.columns; ++c) {
+      const auto index = static_cast<std::size_t>(r * grid_.columns + c);
+      const Cell& cell = cells[index];
+      if (before != nullptr && (*before)[index] == cell) continue;
+      appendMove(out, r + 1, c + 1, state);
+      if (state.attribute != cell.attribute) appendAttribute(out, cell.attribute);
+      state.attribute = cell.attribute;
+      out += cp437Glyph(cell.character);
+      // With autowrap off the cursor stays in the last column; some terminals
+      // still keep a pending wrap there, so its place is taken as unknown.
+      if (c + 1 < terminal.columns) {
+        state.column = c + 2;
+      } else {
+        state.column.reset();
+      }
+    }
+  }
+}
+
+void Renderer::appendMove(std::string& out, int row, int column, TerminalState& state) const {
+  if (state.row == row && state.column == column) return;
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ';';
+  out += std::to_string(column);
+  out += 'H';
+  state.row = row;
+  state.column = column;
+}
+
+void Renderer::appendAttribute(std::string& out, std::uint8_t attribute) const {
+  out += "\x1b[0;";
+  if (attribute & 0x80) out += "5;";
+  appendColour(out, attribute & 0x0F, 30);
+  out += ';';
+  appendColour(out, (attribute >> 4) & 0x07, 40);
+  out += 'm';
+}
+
+// `base` is 30 for a foreground, 40 for a background.
+void Renderer::appendColour(std::string& out, int colour, int base) const {
+  if (colour == kPcBrown) {
+    switch (options_.brown) {
+      case BrownColour::Ansi33:
+        break;
+      case BrownColour::Palette130:
+        out += base == 30 ? "38;5;130" : "48;5;130";
+        return;
+      case BrownColour::TrueColour:
+        out += base == 30 ? "38;2;170;85;0" : "48;2;170;85;0";
+        return;
+    }
+  }
+  const int bright = colour >= 8 ? 60 : 0;
+  out += std::to_string(base + bright + kAnsiOfPc[colour & 7]);
+}
+
+std::string_view Renderer::shapeSequence(CursorShape shape) const {
+  const bool console = options_.cursorControl == CursorControl::LinuxConsole;
+  if (shape == CursorShape::Insert) return console ? "\x1b[?4c" : "\x1b[2 q";
+  return console ? "\x1b[?2c" : "\x1b[4 q";
+}
+
+}  // namespace peltaro

@@ -1,0 +1,128 @@
+#pragma once
+
+// The renderer turns a frame of PC screen cells into the bytes that bring a
+// terminal from what it last showed to the new frame. Every sequence it sends:
+//
+//   ESC[?2026h / ESC[?2026l   begin / end a synchronized update, so the
+//                              terminal shows the frame whole; terminals that
+//                              do not know it ignore it
+//   ESC[?25l / ESC[?25h       hide / show the cursor; hidden while drawing
+//   ESC[?7l / ESC[?7h         autowrap off while drawing, so that the last
+//                              cell of the last row never scrolls; on again
+//                              after each update and at exit
+//   ESC[r;cH                  move the cursor to row r, column c (from 1)
+//   ESC[2J                    erase the screen in the current background; used
+//                              for a full repaint only when the terminal fills
+//                              erased cells with it and that is fewer bytes
+//   ESC[0;5;fg;bgm            one combined rendition per attribute change:
+//                              reset, 5 when bit 7 blinks, foreground 30-37 or
+//                              90-97 for the bright colours, background 40-47;
+//                              PC brown as 38;5;130 / 48;5;130 or
+//                              38;2;170;85;0 / 48;2;170;85;0 where the terminal
+//                              has those colours, else as 33 / 43
+//   ESC[0m                    plain rendition, at exit
+//   ESC[4 q / ESC[2 q         underline cursor for overwrite, block for insert
+//   ESC[0 q                   the terminal's own cursor shape, at exit
+//   ESC[?2c / ESC[?4c         underline / lower-half cursor on the Linux
+//                              console, which knows no ESC[ q
+//   ESC[?0c                   the Linux console's own cursor, at exit
+//
+// Characters are sent as the UTF-8 of their code page 437 glyphs, so no cell
+// can send a control code.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cell.h"
+
+namespace peltaro {
+
+/// A size in character cells.
+struct ScreenSize {
+  int rows = 25;
+  int columns = 80;
+
+  friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
+};
+
+/// Where the cursor is to be left (row and column from 1, already the
+/// position on the display) and how it is shown.
+struct CursorState {
+  int row = 1;
+  int column = 1;
+  CursorShape shape = CursorShape::Hidden;
+};
+
+/// How PC brown (colour 6) is sent: the closest colour the terminal offers.
+enum class BrownColour { Ansi33, Palette130, TrueColour };
+
+/// How the cursor shape is set: DECSCUSR, or the Linux console's own form.
+enum class CursorControl { ShapeSequence, LinuxConsole };
+
+/// Whether an erase fills cells with the current background colour.
+enum class EraseFill { CurrentBackground, Unknown };
+
+/// What the renderer needs to know of the terminal it draws on.
+struct RendererOptions {
+  BrownColour brown = BrownColour::Ansi33;
+  CursorControl cursorControl = CursorControl::ShapeSequence;
+  EraseFill eraseFill = EraseFill::Unknown;
+
+  /// Options for a terminal described by the values of TERM, COLORTERM and
+  /// whether the program runs inside tmux (TMUX set).
+  static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
+                                     bool insideTmux);
+};
+
+/// Keeps a shadow of what the terminal shows and renders frames as the
+/// difference from it. Pure: it produces bytes and does no I/O.
+class Renderer {
+ public:
+  /// A renderer for frames of `grid` cells; the shadow starts unknown.
+  Renderer(ScreenSize grid, RendererOptions options);
+
+  /// The bytes that make the terminal, of `terminal` size, show `cells`
+  /// (row-major, grid.rows x grid.columns) and the cursor; cells outside the
+  /// terminal are not drawn. Empty when the terminal already shows all of it.
+  std::string render(std::span<const Cell> cells, const CursorState& cursor, ScreenSize terminal);
+
+  /// Forgets what the terminal shows, so that the next frame is drawn whole.
+  void invalidate();
+
+  /// The bytes that give the terminal back its plain state at the end: no
+  /// synchronized update, plain rendition, autowrap on, the terminal's own
+  /// cursor shown. The cursor stays where the last frame left it.
+  std::string exitSequence() const;
+
+  ScreenSize grid() const { return grid_; }
+
+ private:
+  // What is known of the terminal between two updates; nullopt is unknown.
+  struct TerminalState {
+    std::optional<int> row;
+    std::optional<int> column;
+    std::optional<std::uint8_t> attribute;
+  };
+
+  void appendCells(std::string& out, std::span<const Cell> cells, const std::vector<Cell>* before,
+                   TerminalState& state, ScreenSize terminal, ScreenSize visible) const;
+  void appendMove(std::string& out, int row, int column, TerminalState& state) const;
+  void appendAttribute(std::string& out, std::uint8_t attribute) const;
+  void appendColour(std::string& out, int colour, int base) const;
+  std::string_view shapeSequence(CursorShape shape) const;
+
+  ScreenSize grid_;
+  RendererOptions options_;
+  std::vector<Cell> shadow_;
+  bool shadowKnown_ = false;
+  ScreenSize lastTerminal_{0, 0};
+  TerminalState state_;
+  std::optional<bool> cursorVisible_;
+  std::optional<CursorShape> cursorShape_;
+};
+
+}  // namespace peltaro

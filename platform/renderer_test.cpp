@@ -1,0 +1,235 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace peltaro {
+namespace {
+
+constexpr std::uint8_t kGrey = 0x07;  // white on black
+constexpr std::uint8_t kYellowOnBlue = 0x1E;
+
+// The prefix and suffix of an update that draws cells while the cursor is
+// already known to be hidden.
+const std::string kOpen = "\x1b[?2026h\x1b[?7l";
+const std::string kClose = "\x1b[?2026l";
+// The first update also hides the cursor, whose state is unknown.
+const std::string kFirstOpen = "\x1b[?2026h\x1b[?25l\x1b[?7l";
+const std::string kWrapOn = "\x1b[?7h";
+
+// A frame of the given rows of characters, all in one attribute.
+std::vector<Cell> frame(std::initializer_list<std::string_view> rows,
+                        std::uint8_t attribute = kGrey) {
+  std::vector<Cell> cells;
+  for (std::string_view row : rows) {
+    for (char c : row) cells.push_back(Cell{static_cast<std::uint8_t>(c), attribute});
+  }
+  return cells;
+}
+
+CursorState hiddenAt(int row, int column) { return {row, column, CursorShape::Hidden}; }
+
+constexpr ScreenSize kBig{25, 80};
+
+TEST(RendererTest, FirstFrameDrawsEveryCellThenNothingWhenUnchanged) {
+  Renderer renderer({2, 3}, {});
+  const auto cells = frame({"abc", "def"});
+  EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig),
+            kFirstOpen + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hdef" + kWrapOn + "\x1b[1;1H" + kClose);
+  EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig), "");
+}
+
+TEST(RendererTest, ChangesSendOnlyTheChangedCells) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> next;
+    std::string expected;
+  };
+  auto oneCell = frame({"abcd", "efgh", "ijkl"});
+  oneCell[5] = Cell{'X', 0x70};
+  auto gap = frame({"abcd", "efgh", "ijkl"});
+  gap[4] = Cell{'X', kYellowOnBlue};
+  gap[6] = Cell{'Y', kYellowOnBlue};
+  auto adjacent = frame({"abcd", "efgh", "ijkl"});
+  adjacent[9] = Cell{'X', kYellowOnBlue};
+  adjacent[10] = Cell{'Y', 0x8C};
+  auto lastCell = frame({"abcd", "efgh", "ijkl"});
+  lastCell[11] = Cell{'Z', kGrey};
+  const Case cases[] = {
+      {"one cell: one move, one rendition", oneCell,
+       kOpen + "\x1b[2;2H\x1b[0;30;47mX" + kWrapOn + "\x1b[1;1H" + kClose},
+      {"same attribute across a gap: one rendition", gap,
+       kOpen + "\x1b[2;1H\x1b[0;93;44mX\x1b[2;3HY" + kWrapOn + "\x1b[1;1H" + kClose},
+      {"attribute change mid-row: no move", adjacent,
+       kOpen + "\x1b[3;2H\x1b[0;93;44mX\x1b[0;5;91;40mY" + kWrapOn + "\x1b[1;1H" + kClose},
+      // The terminal is exactly the grid: its last cell is drawn between
+      // autowrap off and on, and the cursor is moved back explicitly.
+      {"last cell of the last row", lastCell,
+       kOpen + "\x1b[3;4HZ" + kWrapOn + "\x1b[1;1H" + kClose},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer renderer({3, 4}, {});
+    renderer.render(frame({"abcd", "efgh", "ijkl"}), hiddenAt(1, 1), {3, 4});
+    EXPECT_EQ(renderer.render(c.next, hiddenAt(1, 1), {3, 4}), c.expected);
+  }
+}
+
+TEST(RendererTest, ClipsToASmallerTerminal) {
+  Renderer renderer({3, 4}, {});
+  // The cursor beyond the terminal is shown in its last cell.
+  EXPECT_EQ(renderer.render(frame({"abcd", "efgh", "ijkl"}), hiddenAt(3, 4), {2, 3}),
+            kFirstOpen + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hefg" + kWrapOn + "\x1b[2;3H" + kClose);
+  // A change outside the terminal sends nothing.
+  EXPECT_EQ(renderer.render(frame({"abcX", "efgh", "ijkY"}), hiddenAt(3, 4), {2, 3}), "");
+  // When the terminal grows, the whole frame is drawn again.
+  const std::string grown =
+      renderer.render(frame({"abcX", "efgh", "ijkY"}), hiddenAt(1, 1), {3, 4});
+  EXPECT_NE(grown.find("abcX"), std::string::npos);
+  EXPECT_NE(grown.find("ijkY"), std::string::npos);
+}
+
+TEST(RendererTest, EveryByteIsSentAsItsGlyph) {
+  Renderer renderer({1, 5}, {});
+  const std::vector<Cell> cells = {
+      {0x1B, kGrey}, {0x9B, kGrey}, {0x07, kGrey}, {0x00, kGrey}, {0x0D, kGrey}};
+  EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig),
+            kFirstOpen + "\x1b[1;1H\x1b[0;37;40m←¢• ♪" + kWrapOn + "\x1b[1;1H" + kClose);
+}
+
+TEST(RendererTest, AttributesBecomeOneCombinedRendition) {
+  struct Case {
+    std::uint8_t attribute;
+    BrownColour brown;
+    std::string_view rendition;
+  };
+  const Case cases[] = {
+      {0x07, BrownColour::Ansi33, "0;37;40"},
+      {0x0F, BrownColour::Ansi33, "0;97;40"},
+      {0x8C, BrownColour::Ansi33, "0;5;91;40"},  // blinking light red
+      {0x4E, BrownColour::Ansi33, "0;93;41"},    // yellow is bright brown
+      {0x71, BrownColour::Ansi33, "0;34;47"},
+      {0x06, BrownColour::Ansi33, "0;33;40"},
+      {0x60, BrownColour::Ansi33, "0;30;43"},
+      {0x06, BrownColour::Palette130, "0;38;5;130;40"},
+      {0x60, BrownColour::Palette130, "0;30;48;5;130"},
+      {0xE6, BrownColour::TrueColour, "0;5;38;2;170;85;0;48;2;170;85;0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.attribute));
+    RendererOptions options;
+    options.brown = c.brown;
+    Renderer renderer({1, 1}, options);
+    const std::string out = renderer.render({{Cell{'X', c.attribute}}}, hiddenAt(1, 1), kBig);
+    EXPECT_NE(out.find("\x1b[" + std::string(c.rendition) + "mX"), std::string::npos) << out;
+  }
+}
+
+TEST(RendererTest, CursorShapesAndVisibility) {
+  struct Case {
+    CursorControl control;
+    CursorShape first;
+    CursorShape second;
+    std::string showFirst;
+    std::string showSecond;
+  };
+  const Case cases[] = {
+      {CursorControl::ShapeSequence, CursorShape::Overwrite, CursorShape::Insert,
+       "\x1b[4 q\x1b[?25h", "\x1b[2 q"},
+      {CursorControl::LinuxConsole, CursorShape::Insert, CursorShape::Overwrite,
+       "\x1b[?4c\x1b[?25h", "\x1b[?2c"},
+      {CursorControl::ShapeSequence, CursorShape::Insert, CursorShape::Hidden, "\x1b[2 q\x1b[?25h",
+       "\x1b[?25l"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.first));
+    RendererOptions options;
+    options.cursorControl = c.control;
+    Renderer renderer({2, 2}, options);
+    const auto cells = frame({"ab", "cd"});
+    renderer.render(cells, hiddenAt(1, 1), kBig);
+    EXPECT_EQ(renderer.render(cells, {2, 2, c.first}, kBig), "\x1b[2;2H" + c.showFirst);
+    EXPECT_EQ(renderer.render(cells, {2, 2, c.second}, kBig), c.showSecond);
+    EXPECT_EQ(renderer.render(cells, {2, 2, c.second}, kBig), "");
+  }
+}
+
+TEST(RendererTest, DrawingWithAVisibleCursorHidesItAndShowsItAgain) {
+  Renderer renderer({1, 3}, {});
+  renderer.render(frame({"abc"}), {1, 3, CursorShape::Overwrite}, kBig);
+  // The cursor already stands on the changed cell, so there is no move
+  // before it; column 4 of a 3-column grid shows in column 3.
+  EXPECT_EQ(renderer.render(frame({"abX"}), {1, 4, CursorShape::Overwrite}, kBig),
+            "\x1b[?2026h\x1b[?25l\x1b[?7lX" + kWrapOn + "\x1b[1;3H\x1b[?25h" + kClose);
+}
+
+TEST(RendererTest, FullRepaintErasesWhenThatIsShorter) {
+  RendererOptions options;
+  options.eraseFill = EraseFill::CurrentBackground;
+  Renderer renderer({3, 4}, options);
+  auto cells = frame({"    ", "    ", "    "}, 0x17);
+  cells[5] = Cell{'A', 0x1E};
+  EXPECT_EQ(
+      renderer.render(cells, hiddenAt(1, 1), {3, 4}),
+      kFirstOpen + "\x1b[0;37;44m\x1b[2J\x1b[2;2H\x1b[0;93;44mA" + kWrapOn + "\x1b[1;1H" + kClose);
+  // A full screen of text is drawn without erasing.
+  Renderer full({2, 2}, options);
+  EXPECT_EQ(full.render(frame({"ab", "cd"}), hiddenAt(1, 1), {2, 2}).find("\x1b[2J"),
+            std::string::npos);
+}
+
+TEST(RendererTest, InvalidateRepaintsTheWholeFrame) {
+  Renderer renderer({2, 2}, {});
+  const auto cells = frame({"ab", "cd"});
+  const std::string first = renderer.render(cells, {1, 1, CursorShape::Insert}, kBig);
+  ASSERT_EQ(renderer.render(cells, {1, 1, CursorShape::Insert}, kBig), "");
+  renderer.invalidate();
+  EXPECT_EQ(renderer.render(cells, {1, 1, CursorShape::Insert}, kBig), first);
+}
+
+TEST(RendererTest, OptionsFollowTheTerminalsName) {
+  struct Case {
+    std::string_view term;
+    std::string_view colourTerm;
+    bool insideTmux;
+    BrownColour brown;
+    CursorControl control;
+    EraseFill erase;
+  };
+  const Case cases[] = {
+      {"xterm", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"xterm-256color", "", false, BrownColour::Palette130, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"xterm-256color", "truecolor", false, BrownColour::TrueColour, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"linux", "", false, BrownColour::Ansi33, CursorControl::LinuxConsole,
+       EraseFill::CurrentBackground},
+      {"screen", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence, EraseFill::Unknown},
+      {"screen-256color", "", true, BrownColour::Palette130, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"dumb", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence, EraseFill::Unknown},
+      {"", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence, EraseFill::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + "/" + std::string(c.colourTerm));
+    const RendererOptions options =
+        RendererOptions::forTerminal(c.term, c.colourTerm, c.insideTmux);
+    EXPECT_EQ(options.brown, c.brown);
+    EXPECT_EQ(options.cursorControl, c.control);
+    EXPECT_EQ(options.eraseFill, c.erase);
+  }
+}
+
+TEST(RendererTest, ExitSequenceGivesBackThePlainTerminal) {
+  EXPECT_EQ(Renderer({25, 80}, {}).exitSequence(), "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
+  RendererOptions console;
+  console.cursorControl = CursorControl::LinuxConsole;
+  EXPECT_EQ(Renderer({25, 80}, console).exitSequence(),
+            "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?0c\x1b[?25h");
+}
+
+}  // namespace
+}  // namespace peltaro
