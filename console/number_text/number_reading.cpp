@@ -1,0 +1,222 @@
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/number_text/number_text.h"
+#include "platform/failure.h"
+
+namespace peltaro {
+
+namespace {
+
+// A decimal exponent this large already over- or underflows any digit string
+// the reader can hold, so larger written exponents are held at it.
+constexpr long kExponentLimit = 100000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Characters ignored between the characters of a decimal form.
+bool isIgnoredInside(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Characters passed over before a number and after it.
+bool isSkippedAround(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+int radixDigit(char c, int base) {
+  int digit = -1;
+  if (isDigit(c)) {
+    digit = c - '0';
+  } else if (c >= 'A' && c <= 'F') {
+    digit = c - 'A' + 10;
+  } else if (c >= 'a' && c <= 'f') {
+    digit = c - 'a' + 10;
+  }
+  return digit < base ? digit : -1;
+}
+
+// Reads number text as parseNumber documents; failures carry `operation` and
+// `file` so that a number item of a file names where it failed.
+class NumberScanner {
+ public:
+  NumberScanner(std::string_view text, const char* operation, const std::string& file)
+      : text_(text), operation_(operation), file_(file) {}
+
+  NumberReading read() {
+    while (more() && isSkippedAround(current())) ++position_;
+    float value = more() && current() == '&' ? readRadix() : readDecimal();
+    while (more() && isSkippedAround(current())) ++position_;
+    return {value, position_};
+  }
+
+ private:
+  bool more() const { return position_ < text_.size(); }
+  char current() const { return text_[position_]; }
+
+  [[noreturn]] void fail(FailureKind kind) const { throw Failure(kind, operation_, file_); }
+
+  // Takes the current character and the ignored ones after it.
+  void step() {
+    ++position_;
+    while (more() && isIgnoredInside(current())) ++position_;
+  }
+
+  float readRadix() {
+    ++position_;  // the '&'
+    int base = 8;
+    if (more() && (current() == 'H' || current() == 'h')) {
+      base = 16;
+      ++position_;
+    } else if (more() && (current() == 'O' || current() == 'o')) {
+      ++position_;
+    }
+    std::uint64_t digits = 0;
+    for (int digit; more() && (digit = radixDigit(current(), base)) >= 0; ++position_) {
+      digits = digits * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+      // More than 32 bits cannot be held as any integer the program knows.
+      if (digits > UINT32_MAX) fail(FailureKind::Overflow);
+    }
+    bool fitsShort = digits <= UINT16_MAX;
+    if (more()) {
+      char suffix = current();
+      if (suffix == '!' || suffix == '#') {
+        ++position_;
+      } else if (suffix == '%' || suffix == '&') {
+        if (suffix == '%' ? !fitsShort : digits >= 0x80000000u) fail(FailureKind::TypeMismatch);
+        ++position_;
+      }
+    }
+    std::int32_t value = fitsShort ? static_cast<std::int16_t>(static_cast<std::uint16_t>(digits))
+                                   : static_cast<std::int32_t>(static_cast<std::uint32_t>(digits));
+    return static_cast<float>(value);
+  }
+
+  float readDecimal() {
+    bool negative = false;
+    if (more() && (current() == '+' || current() == '-')) {
+      negative = current() == '-';
+      step();
+    }
+    // The significant digits kept, without leading zeros, and the power of
+    // ten that the last of them stands for.
+    std::string significant;
+    long pointShift = 0;
+    bool seenPoint = false;
+    while (more()) {
+      char c = current();
+      if (isDigit(c)) {
+        if (significant.empty() && c == '0') {
+          if (seenPoint) --pointShift;
+        } else if (significant.size() < kReadSignificantDigits) {
+          significant += c;
+          if (seenPoint) --pointShift;
+        } else if (!seenPoint) {
+          ++pointShift;
+        }
+      } else if (c == '.' && !seenPoint) {
+        seenPoint = true;
+      } else {
+        break;
+      }
+      step();
+    }
+    bool seenExponent = false;
+    long exponent = 0;
+    if (more() && (current() == 'E' || current() == 'e' || current() == 'D' || current() == 'd')) {
+      seenExponent = true;
+      step();
+      bool exponentNegative = false;
+      if (more() && (current() == '+' || current() == '-')) {
+        exponentNegative = current() == '-';
+        step();
+      }
+      while (more() && isDigit(current())) {
+        if (exponent < kExponentLimit) exponent = exponent * 10 + (current() - '0');
+        step();
+      }
+      if (exponentNegative) exponent = -exponent;
+    }
+
+    float value = significant.empty() ? 0.0f : toSingle(significant, pointShift + exponent);
+    if (more()) readDecimalSuffix(significant, pointShift, negative, !seenPoint && !seenExponent);
+    // Zero is always positive, however it was written.
+    return negative && value != 0 ? -value : value;
+  }
+
+  float toSingle(const std::string& digits, long power) const {
+    std::string text = digits + 'e' + std::to_string(power);
+    float value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+      // Out of range either way: the position of the leading digit tells
+      // a value too large from one too small, which simply becomes 0.
+      if (power + static_cast<long>(digits.size()) > 0) fail(FailureKind::Overflow);
+      return 0.0f;
+    }
+    return value;
+  }
+
+  void readDecimalSuffix(const std::string& significant, long pointShift, bool negative,
+                         bool writtenWhole) {
+    char suffix = current();
+    if (suffix == '!' || suffix == '#') {
+      ++position_;
+      return;
+    }
+    if (suffix != '%' && suffix != '&') return;
+    long long low = suffix == '%' ? INT16_MIN : INT32_MIN;
+    long long high = suffix == '%' ? INT16_MAX : INT32_MAX;
+    bool fits = writtenWhole;
+    if (fits && !significant.empty()) {
+      // Ten digits already reach past every 32-bit integer.
+      if (significant.size() + static_cast<std::size_t>(pointShift) > 10) {
+        fits = false;
+      } else {
+        long long whole = std::stoll(significant);
+        for (long i = 0; i < pointShift; ++i) whole *= 10;
+        if (negative) whole = -whole;
+        fits = whole >= low && whole <= high;
+      }
+    }
+    if (!fits) fail(FailureKind::TypeMismatch);
+    ++position_;
+  }
+
+  std::string_view text_;
+  const char* operation_;
+  const std::string& file_;
+  std::size_t position_ = 0;
+};
+
+constexpr bool endsNumberItem(int c) {
+  return c == TextReader::kEnd || c == ' ' || c == ',' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+NumberReading parseNumber(std::string_view text) {
+  static const std::string noFile;
+  return NumberScanner(text, "parseNumber", noFile).read();
+}
+
+float readNumberItem(TextReader& reader) {
+  reader.skipBlanks();
+  if (reader.peek() == TextReader::kEnd) {
+    throw Failure(FailureKind::InputPastEnd, "readNumberItem", reader.fileName());
+  }
+  std::string item;
+  for (int c = reader.peek(); !endsNumberItem(c); c = reader.peek()) {
+    reader.advance();
+    if (c != 0) item += static_cast<char>(c);
+  }
+  // A blank ends the item too; what follows the blanks is consumed only when
+  // it is the item's separator.
+  reader.skipBlanks();
+  if (reader.peek() == ',') {
+    reader.advance();
+  } else {
+    reader.skipLineEnd();
+  }
+  return NumberScanner(item, "readNumberItem", reader.fileName()).read().value;
+}
+
+}  // namespace peltaro

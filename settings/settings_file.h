@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/number_text/text_reader.h"
+#include "settings/guest_settings.h"
+
+namespace peltaro {
+
+// The settings file is five lines, each ended by CR LF (the last one too), and
+// nothing else: no header, no quotes, no end-of-file byte.
+//   1  users-file path   the text, byte for byte
+//   2  guest real name   the text, byte for byte
+//   3  time left         the printed item: sign position, number, one blank
+//   4  credits           the printed item
+//   5  password          the text, byte for byte (in clear, so mode 0600)
+// It is read back as a stream of items that commas separate as well as line
+// ends; a CR alone or an LF alone also counts as a line end when reading.
+
+/// The settings file's name; it is always in the current directory.
+inline constexpr std::string_view kSettingsFileName = "PELTARO.CFG";
+/// The line end written after every line of the settings file.
+inline constexpr std::string_view kSettingsLineEnd = "\r\n";
+/// The settings file's permissions: it holds the guest password in clear.
+inline constexpr unsigned kSettingsFileMode = 0600;
+
+/// Writes `settings` to the settings file (the one found without regard to
+/// case, else a new PELTARO.CFG) by replacing it whole with a fully written,
+/// synced temporary file. On failure the old file is left as it was, no
+/// temporary stays behind, and a Failure naming PELTARO.CFG is thrown.
+void saveSettings(const GuestSettings& settings);
+
+/// Reads the settings file's five items: path, real name, time left, credits,
+/// password. Throws Failure when the file cannot be opened or is a directory,
+/// and the failures of readTextItem and readNumberItem.
+GuestSettings loadSettings();
+
+/// Reads the next text item: a quoted text up to its closing quote, or the
+/// text up to a comma or a line end with the blanks and tabs at its front and
+/// the blanks at its end removed. Throws Failure(InputPastEnd) when no item
+/// is left.
+std::string readTextItem(TextReader& reader);
+
+}  // namespace peltaro

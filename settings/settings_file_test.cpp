@@ -1,0 +1,269 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace peltaro {
+namespace {
+
+using namespace std::string_view_literals;
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh empty current directory, since the settings file
+// always lives in the current directory.
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "peltaro-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(directory_);
+  }
+
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path previous_;
+  fs::path directory_;
+};
+
+void writeFile(const std::string& name, std::string_view bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+GuestSettings exampleSettings() { return {"C:\\HOST\\USERS.DAT", "GUEST USER", 60, 100, "SECRET"}; }
+
+constexpr std::string_view kExampleBytes =
+    "C:\\HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n";
+
+void expectFailure(FailureKind kind, const char* operation) {
+  try {
+    loadSettings();
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), kind);
+    EXPECT_EQ(failure.operation(), operation);
+  }
+}
+
+TEST_F(SettingsFileTest, WritesTheFiveLinesByteForByteWithPrivateMode) {
+  writeFile("PELTARO.CFG", "old contents that are longer than the new ones ...........");
+  ::chmod("PELTARO.CFG", 0644);
+  saveSettings(exampleSettings());
+  EXPECT_EQ(readFile("PELTARO.CFG"), kExampleBytes);
+  EXPECT_EQ(entries(), std::set<std::string>{"PELTARO.CFG"});
+  struct stat status {};
+  ASSERT_EQ(::stat("PELTARO.CFG", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, kSettingsFileMode);
+  EXPECT_EQ(loadSettings(), exampleSettings());
+}
+
+TEST_F(SettingsFileTest, SavedSettingsReadBack) {
+  struct Case {
+    GuestSettings saved;
+    GuestSettings read;
+  } cases[] = {
+      {{"", "", 0, 0, ""}, {"", "", 0, 0, ""}},
+      {{"C:\\A", "O\"BRIEN", -3, 9999999, "PW"}, {"C:\\A", "O\"BRIEN", -3, 9999999, "PW"}},
+      {{"  X  ", " NAME ", 12345678, 0.5f, "A B"}, {"X", "NAME", 12345680, 0.5f, "A B"}},
+      // A comma in the last item only cuts that item.
+      {{"P", "N", 1, 2, "PASS,WORD"}, {"P", "N", 1, 2, "PASS"}},
+      // A comma in the real name shifts every later item.
+      {{"P", "DOE, JOHN", 60, 100, "PW"}, {"P", "DOE", 0, 60, "100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved.realName);
+    saveSettings(c.saved);
+    EXPECT_EQ(loadSettings(), c.read);
+  }
+}
+
+TEST_F(SettingsFileTest, ReadsFilesEditedByHand) {
+  struct Case {
+    std::string_view bytes;
+    GuestSettings read;
+  } cases[] = {
+      {"C:\\HOST\\USERS.DAT,GUEST USER,60,100,SECRET\r\n", exampleSettings()},
+      {"C:\\HOST\\USERS.DAT\nGUEST USER\n 60 \n 100 \nSECRET\n", exampleSettings()},
+      {"C:\\HOST\\USERS.DAT\r\nGUEST USER\r\n60\r\n100\r\nSECRET", exampleSettings()},
+      {"c:\\host\\users.dat\r\nguest\r\n\r\n12AB\r\nsecret\r\n",
+       {"c:\\host\\users.dat", "guest", 0, 12, "secret"}},
+      {"P\r\nN\r\n 1 \r\n 2 \r\nPW\r\nextra\r\nlines\r\n", {"P", "N", 1, 2, "PW"}},
+      {"\"C:\\A,B\"\r\nN\r\n1\r\n2\r\n\"P W\"\r\n", {"C:\\A,B", "N", 1, 2, "P W"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    writeFile("PELTARO.CFG", c.bytes);
+    EXPECT_EQ(loadSettings(), c.read);
+  }
+}
+
+TEST_F(SettingsFileTest, FailsWhenItemsRunOut) {
+  struct Case {
+    std::string_view bytes;
+    FailureKind kind;
+    const char* operation;
+  } cases[] = {
+      {"P\r\nN\r\n 1 \r\n 2 \r\n", FailureKind::InputPastEnd, "readTextItem"},
+      {"P\r\nGUE\x1aST\r\n 1 \r\n 2 \r\nPW\r\n", FailureKind::InputPastEnd, "readNumberItem"},
+      {"\"P\r\nN\r\n 1 \r\n 2 \r\nPW\r\n", FailureKind::InputPastEnd, "readTextItem"},
+      {"P\r\nN\r\n1E39\r\n 2 \r\nPW\r\n", FailureKind::Overflow, "readNumberItem"},
+      {"P\r\nN\r\n 1 \r\n2.5%\r\nPW\r\n", FailureKind::TypeMismatch, "readNumberItem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    writeFile("PELTARO.CFG", c.bytes);
+    expectFailure(c.kind, c.operation);
+  }
+}
+
+TEST_F(SettingsFileTest, AMissingFileOrADirectoryFailsAtTheOpening) {
+  expectFailure(FailureKind::PathNotFound, "open");
+  fs::create_directory("PELTARO.CFG");
+  expectFailure(FailureKind::AccessError, "open");
+}
+
+TEST_F(SettingsFileTest, FindsAndReplacesTheFileWhateverItsLetterCase) {
+  writeFile("peltaro.cfg", "A\r\nB\r\n 1 \r\n 2 \r\nC\r\n");
+  EXPECT_EQ(loadSettings(), (GuestSettings{"A", "B", 1, 2, "C"}));
+  saveSettings(exampleSettings());
+  EXPECT_EQ(entries(), std::set<std::string>{"peltaro.cfg"});
+  EXPECT_EQ(readFile("peltaro.cfg"), kExampleBytes);
+}
+
+TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
+  const std::string old(kExampleBytes);
+  writeFile("PELTARO.CFG", old);
+  // A directory where the temporary file would be created blocks the save.
+  std::string temporary = "PELTARO.CFG." + std::to_string(::getpid()) + ".tmp";
+  fs::create_directory(temporary);
+  try {
+    saveSettings({"NEW", "NEW", 1, 2, "NEW"});
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::CannotCreate);
+    EXPECT_EQ(failure.file(), "PELTARO.CFG");
+  }
+  EXPECT_EQ(readFile("PELTARO.CFG"), old);
+  EXPECT_TRUE(fs::is_directory(temporary));
+  fs::remove(temporary);
+
+  // A directory in the settings file's place refuses the replacement.
+  fs::remove("PELTARO.CFG");
+  fs::create_directory("PELTARO.CFG");
+  writeFile("PELTARO.CFG/inside", "x");
+  try {
+    saveSettings(exampleSettings());
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::AccessError);
+    EXPECT_EQ(failure.operation(), "rename");
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"PELTARO.CFG"});
+}
+
+// Kills a child process at each step of a save and looks at what it left.
+TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
+  struct Case {
+    const char* step;
+    bool replaced;
+  } cases[] = {
+      {"created", false}, {"written", false}, {"synced", false},
+      {"closed", false},  {"renamed", true},
+  };
+  const std::string old = "OLD\r\nOLD\r\n 1 \r\n 2 \r\nOLD\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    writeFile("PELTARO.CFG", old);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The child must never return into the test runner.
+      ::setenv("PELTARO_TEST_KILL_AT", c.step, 1);
+      try {
+        saveSettings(exampleSettings());
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(readFile("PELTARO.CFG"), c.replaced ? std::string(kExampleBytes) : old);
+    for (const std::string& name : entries()) {
+      if (name != "PELTARO.CFG") fs::remove(name);
+    }
+  }
+}
+
+TEST(ReadTextItemTest, ReadsQuotedAndUnquotedItems) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> items;
+  } cases[] = {
+      // Unquoted: up to a comma or a line end, trimmed.
+      {"GUEST USER\r\n", {"GUEST USER"}},
+      {"\r\n", {""}},
+      {"   GUEST\r\n", {"GUEST"}},
+      {"GUEST   \r\n", {"GUEST"}},
+      {"\t A  B \t  \r\n", {"A  B \t"}},
+      {"O\"BRIEN\r\n", {"O\"BRIEN"}},
+      {"DOE, JOHN\r\n", {"DOE", "JOHN"}},
+      {"A,,B", {"A", "", "B"}},
+      {"A\0B\r\n"sv, {"AB"}},
+      {"A\nB\rC\r\n", {"A", "B", "C"}},
+      {"AB\x1a"
+       "CD\r\n",
+       {"AB"}},
+      // Quoted: up to the next quote, line ends and commas included.
+      {"\"A,B\"\r\nC", {"A,B", "C"}},
+      {"\"AB\"CD\r\n", {"AB", "CD"}},
+      {"\"AB\"   ,CD", {"AB", "CD"}},
+      {"  \" AB \"  \r\n", {" AB "}},
+      {"\"A\r\nB\0C\r\n"sv, {"A\r\nBC\r\n"}},
+      {"\"\"\r\n", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextReader reader = TextReader::overText(std::string(c.text));
+    for (const std::string& item : c.items) EXPECT_EQ(readTextItem(reader), item);
+    try {
+      readTextItem(reader);
+      ADD_FAILURE() << "an item too many";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), FailureKind::InputPastEnd);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace peltaro
