@@ -50,8 +50,8 @@ struct Press {
   unsigned modifiers = 0;
 };
 
-Press named(NamedKey key, unsigned modifiers = 0) { return {key, 0, modifiers}; }
-Press functionKey(int n, unsigned modifiers = 0) { return {NamedKey::F1, n, modifiers}; }
+constexpr Press named(NamedKey key, unsigned modifiers = 0) { return {key, 0, modifiers}; }
+constexpr Press functionKey(int n, unsigned modifiers = 0) { return {NamedKey::F1, n, modifiers}; }
 
 Key pcKey(const Press& press) {
   if (press.key == NamedKey::F1) {
@@ -179,78 +179,45 @@ std::optional<std::vector<int>> parseFields(std::string_view params) {
 // The modifier bits of xterm's parameter m (absent, 0 and 1: none).
 unsigned modifierBits(int m) { return m <= 1 ? 0 : static_cast<unsigned>(m - 1); }
 
-// Keys sent as `CSI n ~` (and rxvt's other suffixes).
+// Keys sent as `CSI n ~` (and with rxvt's other suffixes). 25-34 are
+// Shift+F3-F10 as rxvt and the Linux console send them; the Linux console
+// sends Shift+F1/F2 as 23/24, which are F11/F12 everywhere else.
 std::optional<Press> tildeKey(int n, TerminalFlavour flavour) {
-  switch (n) {
-    case 1:
-    case 7:
-      return named(NamedKey::Home);
-    case 2:
-      return named(NamedKey::Insert);
-    case 3:
-      return named(NamedKey::Delete);
-    case 4:
-    case 8:
-      return named(NamedKey::End);
-    case 5:
-      return named(NamedKey::PageUp);
-    case 6:
-      return named(NamedKey::PageDown);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return functionKey(n - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return functionKey(n - 11);
-    case 23:
-    case 24:
-      if (flavour == TerminalFlavour::LinuxConsole) return functionKey(n - 22, kShift);
-      return functionKey(n - 12);
-    case 25:
-    case 26:
-      return functionKey(n - 22, kShift);
-    case 28:
-    case 29:
-      return functionKey(n - 23, kShift);
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      return functionKey(n - 24, kShift);
-    default:
-      return std::nullopt;
+  struct Entry {
+    int code;
+    Press press;
+  };
+  static constexpr Entry kEntries[] = {
+      {1, named(NamedKey::Home)},    {2, named(NamedKey::Insert)}, {3, named(NamedKey::Delete)},
+      {4, named(NamedKey::End)},     {5, named(NamedKey::PageUp)}, {6, named(NamedKey::PageDown)},
+      {7, named(NamedKey::Home)},    {8, named(NamedKey::End)},    {11, functionKey(1)},
+      {12, functionKey(2)},          {13, functionKey(3)},         {14, functionKey(4)},
+      {15, functionKey(5)},          {17, functionKey(6)},         {18, functionKey(7)},
+      {19, functionKey(8)},          {20, functionKey(9)},         {21, functionKey(10)},
+      {23, functionKey(11)},         {24, functionKey(12)},        {25, functionKey(3, kShift)},
+      {26, functionKey(4, kShift)},  {28, functionKey(5, kShift)}, {29, functionKey(6, kShift)},
+      {31, functionKey(7, kShift)},  {32, functionKey(8, kShift)}, {33, functionKey(9, kShift)},
+      {34, functionKey(10, kShift)},
+  };
+  if (flavour == TerminalFlavour::LinuxConsole && (n == 23 || n == 24)) {
+    return functionKey(n - 22, kShift);
   }
+  for (const Entry& e : kEntries) {
+    if (e.code == n) return e.press;
+  }
+  return std::nullopt;
 }
 
 // Keys sent as a letter final, by CSI (`CSI 1;m X`) and SS3 alike.
 std::optional<Press> letterKey(char final) {
-  switch (final) {
-    case 'A':
-      return named(NamedKey::Up);
-    case 'B':
-      return named(NamedKey::Down);
-    case 'C':
-      return named(NamedKey::Right);
-    case 'D':
-      return named(NamedKey::Left);
-    case 'H':
-      return named(NamedKey::Home);
-    case 'F':
-      return named(NamedKey::End);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return functionKey(final - 'P' + 1);
-    default:
-      return std::nullopt;
+  static constexpr std::string_view kFinals = "ABCDHF";
+  static constexpr NamedKey kKeys[] = {NamedKey::Up,   NamedKey::Down, NamedKey::Right,
+                                       NamedKey::Left, NamedKey::Home, NamedKey::End};
+  if (const std::size_t at = kFinals.find(final); at != std::string_view::npos) {
+    return named(kKeys[at]);
   }
+  if (final >= 'P' && final <= 'S') return functionKey(final - 'P' + 1);
+  return std::nullopt;
 }
 
 // rxvt's lower-case finals: Shift+arrow after CSI, Ctrl+arrow after SS3.
