@@ -62,7 +62,8 @@ std::string show(const std::vector<Feed>& feeds) {
         out += c;
         out += ' ';
       } else {
-        out += "\\x" + std::to_string(b) + ' ';
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += {'\\', 'x', kHex[b >> 4], kHex[b & 15], ' '};
       }
     }
   }
