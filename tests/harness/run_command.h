@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace peltaro::harness {
+
+/// What a finished command left behind.
+struct CommandResult {
+  int exitCode = 0;  ///< the exit code, or 128 + signal number when a signal ended it
+  std::string output;
+  std::string errors;
+};
+
+/// Runs `argv` (looked up on PATH, no shell), waits for it and collects its
+/// standard output and standard error. Throws std::system_error when it
+/// cannot be started at all, e.g. when the program does not exist.
+CommandResult runCommand(const std::vector<std::string>& argv);
+
+/// `text` quoted for the POSIX shell, so that it reaches the command as one word.
+std::string shellQuote(std::string_view text);
+
+}  // namespace peltaro::harness

@@ -1,0 +1,204 @@
+#include "tests/harness/tmux_terminal.h"
+
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "tests/harness/run_command.h"
+
+namespace peltaro::harness {
+namespace {
+
+constexpr const char* kSession = "peltaro";
+constexpr std::chrono::milliseconds kPollInterval{20};
+// How long the pane outlives the command. The destructor ends it sooner; the
+// limit only matters when a test process dies without cleaning up.
+constexpr int kKeepAliveSeconds = 60;
+
+// Records the start script leaves behind, each written whole and then renamed
+// so that a reader never sees half a file.
+constexpr const char* kSttyBeforeFile = "stty-before";
+constexpr const char* kSttyAfterFile = "stty-after";
+constexpr const char* kExitCodeFile = "exit-code";
+constexpr const char* kScriptFile = "run.sh";
+constexpr const char* kSocketFile = "socket";
+
+std::string withoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::string recordLine(const std::filesystem::path& record, std::string_view value) {
+  std::string temporary = shellQuote(record.string() + ".tmp");
+  return std::string(value) + " > " + temporary + " 2>/dev/null; mv " + temporary + " " +
+         shellQuote(record.string()) + "\n";
+}
+
+}  // namespace
+
+std::optional<std::string> TmuxTerminal::unavailableReason() {
+  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+    try {
+      CommandResult version = runCommand({"tmux", "-V"});
+      if (version.exitCode != 0) return "tmux -V failed: " + version.errors;
+      return std::nullopt;
+    } catch (const std::system_error& error) {
+      return std::string("tmux cannot be run: ") + error.what();
+    }
+  }();
+  return reason;
+}
+
+TmuxTerminal::TmuxTerminal(TmuxOptions options)
+    : options_(std::move(options)), socket_(files_ / kSocketFile) {
+  std::filesystem::path directory = options_.workingDirectory.empty()
+                                        ? std::filesystem::current_path()
+                                        : options_.workingDirectory;
+  // The command runs in a subshell so that its own `exit` still lets the
+  // records be written. The INT and QUIT traps keep the script alive when the
+  // terminal sends those signals; the command gets the default handling back.
+  std::string script = "cd " + shellQuote(directory.string()) + " || exit 1\n";
+  script += "trap : INT QUIT\n";
+  script += "export TERM=" + shellQuote(options_.term) + "\n";
+  for (const auto& [name, value] : options_.environment) {
+    script += "export " + name + "=" + shellQuote(value) + "\n";
+  }
+  script += recordLine(files_ / kSttyBeforeFile, "stty -g");
+  script += "(\n" + options_.command + "\n)\n";
+  script += "peltaro_exit_code=$?\n";
+  script += recordLine(files_ / kSttyAfterFile, "stty -g");
+  script += recordLine(files_ / kExitCodeFile, "echo \"$peltaro_exit_code\"");
+  script += "exec sleep " + std::to_string(kKeepAliveSeconds) + "\n";
+  writeFile(files_ / kScriptFile, script);
+
+  tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options_.columns), "-y",
+        std::to_string(options_.rows),
+        "exec /bin/sh " + shellQuote((files_ / kScriptFile).string())});
+}
+
+TmuxTerminal::~TmuxTerminal() {
+  try {
+    tmux({"kill-server"});
+  } catch (...) {
+    // The server may already be gone; the socket goes with the directory.
+  }
+}
+
+std::string TmuxTerminal::tmux(const std::vector<std::string>& arguments) const {
+  // -u: the pane holds UTF-8 glyphs whatever the test's locale says.
+  std::vector<std::string> argv = {"tmux", "-u", "-f", "/dev/null", "-S", socket_.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  CommandResult result = runCommand(argv);
+  if (result.exitCode != 0) {
+    std::string command;
+    for (const std::string& argument : arguments) command += " " + argument;
+    throw std::runtime_error("tmux" + command + " failed: " + result.errors);
+  }
+  return result.output;
+}
+
+void TmuxTerminal::sendKeyNames(const std::vector<std::string>& names) {
+  std::vector<std::string> arguments = {"send-keys", "-t", kSession};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  tmux(arguments);
+}
+
+void TmuxTerminal::sendText(std::string_view text) {
+  tmux({"send-keys", "-t", kSession, "-l", "--", std::string(text)});
+}
+
+void TmuxTerminal::sendHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::vector<std::string> arguments = {"send-keys", "-t", kSession, "-H"};
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    arguments.push_back({kDigits[byte >> 4], kDigits[byte & 15]});
+  }
+  tmux(arguments);
+}
+
+Screen TmuxTerminal::capture() const {
+  // One tmux call for both, so the cursor belongs to the cells it comes with.
+  std::string output =
+      tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession, ";", "display-message", "-p", "-t",
+            kSession, "#{cursor_x} #{cursor_y} #{cursor_flag}"});
+  output = withoutLineEnd(std::move(output));
+  std::size_t lastLine = output.rfind('\n');
+  std::string cursorLine = output.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+  Screen screen =
+      parseCapture(std::string_view(output).substr(0, lastLine == std::string::npos ? 0 : lastLine),
+                   options_.rows, options_.columns);
+  std::istringstream fields(cursorLine);
+  int x = 0;
+  int y = 0;
+  int visible = 0;
+  if (!(fields >> x >> y >> visible)) {
+    throw std::runtime_error("tmux gave no cursor: " + cursorLine);
+  }
+  screen.cursor = {y + 1, x + 1, visible != 0};
+  return screen;
+}
+
+CursorState TmuxTerminal::cursor() const { return capture().cursor; }
+
+::testing::AssertionResult TmuxTerminal::waitFor(std::string_view text,
+                                                 std::chrono::milliseconds timeout) const {
+  ::testing::AssertionResult result =
+      waitFor([text](const Screen& screen) { return screen.contains(text); }, timeout);
+  if (!result) return ::testing::AssertionFailure() << "\"" << text << "\" " << result.message();
+  return result;
+}
+
+::testing::AssertionResult TmuxTerminal::waitFor(const std::function<bool(const Screen&)>& ready,
+                                                 std::chrono::milliseconds timeout) const {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    Screen screen = capture();
+    if (ready(screen)) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ::testing::AssertionFailure()
+             << "not seen within " << timeout.count() << " ms; the screen:\n"
+             << screen.dump();
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TmuxTerminal::exited() const { return std::filesystem::exists(files_ / kExitCodeFile); }
+
+::testing::AssertionResult TmuxTerminal::waitForExit(std::chrono::milliseconds timeout) const {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!exited()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ::testing::AssertionFailure()
+             << "the command did not end within " << timeout.count() << " ms; the screen:\n"
+             << capture().dump();
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int TmuxTerminal::exitCode() const {
+  if (!exited()) throw std::logic_error("the command has not ended");
+  return std::stoi(readFile(files_ / kExitCodeFile));
+}
+
+std::string TmuxTerminal::sttyBefore() const {
+  auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  while (!std::filesystem::exists(files_ / kSttyBeforeFile)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw std::runtime_error("the terminal modes before the command were never recorded");
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return withoutLineEnd(readFile(files_ / kSttyBeforeFile));
+}
+
+std::string TmuxTerminal::sttyAfter() const {
+  if (!exited()) throw std::logic_error("the command has not ended");
+  return withoutLineEnd(readFile(files_ / kSttyAfterFile));
+}
+
+}  // namespace peltaro::harness
