@@ -1,0 +1,426 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/failure.h"
+
+namespace peltaro {
+namespace {
+
+constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
+constexpr std::chrono::milliseconds kQueryTimeout{500};
+constexpr char kBell = '\a';
+
+// Bytes a signal handler writes to the wake-up pipe.
+constexpr char kWakeEnd = 'E';
+constexpr char kWakeRepaint = 'R';
+
+// What the signal handlers need, set up before they are installed. Only
+// async-signal-safe calls touch it from a handler.
+struct SignalShared {
+  int fd = -1;
+  termios saved{};
+  termios raw{};
+  std::array<char, 64> exitBytes{};
+  std::size_t exitLength = 0;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  volatile std::sig_atomic_t rawActive = 0;
+  volatile std::sig_atomic_t pendingSignal = 0;
+};
+SignalShared shared;
+bool terminalOpen = false;
+
+constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr std::array kHandledSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
+                                        SIGBUS,  SIGFPE, SIGILL, SIGTSTP, SIGCONT, SIGWINCH};
+std::array<struct sigaction, kHandledSignals.size()> oldActions;
+std::array<bool, kHandledSignals.size()> installed{};
+
+void wake(char why) {
+  const int saved = errno;
+  // The pipe is non-blocking: when it is full a wake-up is already pending.
+  [[maybe_unused]] ssize_t ignored = ::write(shared.wakeWrite, &why, 1);
+  errno = saved;
+}
+
+// Gives the terminal back from a handler, with calls that are safe there.
+void restoreFromHandler() {
+  if (!shared.rawActive) return;
+  std::size_t done = 0;
+  while (done < shared.exitLength) {
+    const ssize_t n = ::write(shared.fd, shared.exitBytes.data() + done, shared.exitLength - done);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  ::tcsetattr(shared.fd, TCSANOW, &shared.saved);
+  shared.rawActive = 0;
+}
+
+void onEndSignal(int signal) {
+  if (shared.pendingSignal == 0) shared.pendingSignal = signal;
+  wake(kWakeEnd);
+}
+
+void onRepaintSignal(int signal) {
+  const int saved = errno;
+  // A continue after a stop that did not pass through onStop: whoever ran
+  // meanwhile may have changed the settings.
+  if (signal == SIGCONT && shared.rawActive) ::tcsetattr(shared.fd, TCSANOW, &shared.raw);
+  errno = saved;
+  wake(kWakeRepaint);
+}
+
+void onStop(int) {
+  const int saved = errno;
+  const bool wasRaw = shared.rawActive;
+  restoreFromHandler();
+  // Stop for real with the default action, which this handler's own mask
+  // holds back until TSTP is unblocked.
+  struct sigaction ours {};
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigaction(SIGTSTP, &byDefault, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::kill(::getpid(), SIGTSTP);
+  // Continued.
+  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  if (wasRaw) {
+    ::tcsetattr(shared.fd, TCSANOW, &shared.raw);
+    shared.rawActive = 1;
+  }
+  wake(kWakeRepaint);
+  errno = saved;
+}
+
+void onCrash(int signal) {
+  restoreFromHandler();
+  // The handler was installed with SA_RESETHAND and SA_NODEFER, so this
+  // takes the default action at once.
+  ::raise(signal);
+}
+
+void installHandlers() {
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+    const int signal = kHandledSignals[i];
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    const bool isEnd =
+        std::find(kEndSignals.begin(), kEndSignals.end(), signal) != kEndSignals.end();
+    const bool isCrash =
+        std::find(kCrashSignals.begin(), kCrashSignals.end(), signal) != kCrashSignals.end();
+    if (isEnd) {
+      action.sa_handler = onEndSignal;
+    } else if (isCrash) {
+      action.sa_handler = onCrash;
+      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    } else if (signal == SIGTSTP) {
+      action.sa_handler = onStop;
+    } else {
+      action.sa_handler = onRepaintSignal;
+    }
+    struct sigaction old {};
+    ::sigaction(signal, nullptr, &old);
+    // A signal the parent set to be ignored (nohup, a shell without job
+    // control) stays ignored.
+    if (old.sa_handler == SIG_IGN && (isEnd || signal == SIGTSTP)) continue;
+    ::sigaction(signal, &action, &oldActions[i]);
+    installed[i] = true;
+  }
+}
+
+void uninstallHandlers() {
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+    if (installed[i]) ::sigaction(kHandledSignals[i], &oldActions[i], nullptr);
+    installed[i] = false;
+  }
+}
+
+// Parses the decimal digits at `at`, moving past them; nullopt when there are
+// none or the text ends within them.
+std::optional<int> digitsAt(std::string_view text, std::size_t& at, bool& ended) {
+  int value = 0;
+  const std::size_t start = at;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+    if (value < 100000) value = value * 10 + (text[at] - '0');
+    ++at;
+  }
+  ended = at == text.size();
+  if (at == start || ended) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+TerminalReplies scanTerminalReplies(std::string_view input) {
+  TerminalReplies replies;
+  // Where the position report now taken as the reply sits among the other
+  // bytes, should a later one show that it was a key.
+  std::size_t positionAt = 0;
+  std::string positionText;
+  std::size_t i = 0;
+  while (i < input.size()) {
+    if (input[i] != '\x1b' || replies.deviceAttributesSeen) {
+      replies.otherBytes += input[i++];
+      continue;
+    }
+    if (i + 1 == input.size()) {
+      replies.incomplete = input.substr(i);
+      break;
+    }
+    if (input[i + 1] == '[') {
+      std::size_t at = i + 2;
+      bool ended = at == input.size();
+      if (!ended && input[at] == '?') {
+        ++at;
+        while (at < input.size() &&
+               (std::isdigit(static_cast<unsigned char>(input[at])) || input[at] == ';')) {
+          ++at;
+        }
+        ended = at == input.size();
+        if (!ended && input[at] == 'c') {
+          replies.deviceAttributesSeen = true;
+          i = at + 1;
+          continue;
+        }
+      } else if (!ended) {
+        const auto row = digitsAt(input, at, ended);
+        if (row && input[at] == ';') {
+          ++at;
+          const auto column = digitsAt(input, at, ended);
+          if (column && input[at] == 'R') {
+            if (replies.position) replies.otherBytes.insert(positionAt, positionText);
+            replies.position = std::pair{*row, *column};
+            positionAt = replies.otherBytes.size();
+            positionText = input.substr(i, at + 1 - i);
+            i = at + 1;
+            continue;
+          }
+        }
+        ended = ended || at == input.size();
+      }
+      if (ended) {
+        replies.incomplete = input.substr(i);
+        break;
+      }
+    }
+    replies.otherBytes += input[i++];
+  }
+  return replies;
+}
+
+std::unique_ptr<Terminal> Terminal::open() {
+  if (terminalOpen) throw Failure(FailureKind::Internal, "open terminal");
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  const char* colourTerm = std::getenv("COLORTERM");
+  const RendererOptions options = RendererOptions::forTerminal(
+      term ? term : "", colourTerm ? colourTerm : "", std::getenv("TMUX") != nullptr);
+  return std::unique_ptr<Terminal>(new Terminal(fd, saved, options));
+}
+
+Terminal::Terminal(int fd, const termios& saved, RendererOptions options)
+    : fd_(fd), saved_(saved), options_(options) {
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    ::close(fd);
+    throw Failure(FailureKind::OutOfMemory, "open terminal");
+  }
+  terminalOpen = true;
+  const std::string exit = Renderer({1, 1}, options_).exitSequence();
+  shared.fd = fd_;
+  shared.saved = saved_;
+  shared.wakeRead = wake[0];
+  shared.wakeWrite = wake[1];
+  shared.pendingSignal = 0;
+  shared.exitLength = std::min(exit.size(), shared.exitBytes.size());
+  std::memcpy(shared.exitBytes.data(), exit.data(), shared.exitLength);
+  installHandlers();
+  enterRawMode();
+}
+
+Terminal::~Terminal() {
+  restore();
+  uninstallHandlers();
+  ::close(shared.wakeRead);
+  ::close(shared.wakeWrite);
+  ::close(fd_);
+  shared.fd = shared.wakeRead = shared.wakeWrite = -1;
+  terminalOpen = false;
+}
+
+// The one place that sets the terminal's modes.
+void Terminal::enterRawMode() {
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT                        // a break is not an interrupt
+                                        | ICRNL                       // Enter stays 13
+                                        | INPCK                       // no parity checking
+                                        | ISTRIP                      // keep the 8th bit
+                                        | IXON);                      // Ctrl-S and Ctrl-Q are keys
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;  // 8-bit bytes
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO      // the program draws what is typed
+                                        | ICANON  // bytes as they come, not lines
+                                        | IEXTEN  // Ctrl-V is a key
+                                        | ISIG);  // Ctrl-C, Ctrl-\ and Ctrl-Z are keys
+  // OPOST stays as found: the renderer sends no line ends.
+  raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
+  raw.c_cc[VTIME] = 0;
+  shared.raw = raw;
+  // TCSANOW keeps keys typed ahead, which TCSAFLUSH would throw away.
+  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    throw Failure(FailureKind::AccessError, "set terminal mode");
+  }
+  shared.rawActive = 1;
+}
+
+void Terminal::restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (!hungUp_) writeAll(std::string_view(shared.exitBytes.data(), shared.exitLength));
+  shared.rawActive = 0;
+  ::tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+void Terminal::present(const Frame& frame) {
+  if (restored_) return;
+  const ScreenSize grid{frame.rows, frame.columns};
+  if (!renderer_ || renderer_->grid() != grid) renderer_.emplace(grid, options_);
+  if (frame.rows < 1 || frame.columns < 1 ||
+      frame.cells.size() != static_cast<std::size_t>(frame.rows * frame.columns)) {
+    throw Failure(FailureKind::Internal, "present frame");
+  }
+  // Kept for the full redraw after a resize or a continue.
+  lastCells_.assign(frame.cells.begin(), frame.cells.end());
+  lastFrame_ = frame;
+  lastFrame_.cells = lastCells_;
+  presented_ = true;
+  writeAll(renderer_->render(lastCells_, frame.cursor, size()));
+}
+
+void Terminal::bell() {
+  if (!restored_) writeAll(std::string_view(&kBell, 1));
+}
+
+ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::milliseconds> timeout) {
+  if (!queued_.empty()) {
+    bytesOut += queued_;
+    queued_.clear();
+    return ReadResult::Bytes;
+  }
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
+  return waitAndRead(bytesOut, deadline);
+}
+
+int Terminal::pendingSignal() const { return shared.pendingSignal; }
+
+ReadResult Terminal::waitAndRead(std::string& bytesOut,
+                                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+  for (;;) {
+    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    int waitMs = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, waitMs);
+    if (ready < 0 && errno != EINTR) throw Failure(FailureKind::ReadWriteError, "wait for keys");
+    if (ready > 0 && fds[1].revents != 0) handleWakeUps();
+    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    if (ready > 0 && fds[0].revents != 0) {
+      char buffer[256];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        bytesOut.append(buffer, static_cast<std::size_t>(n));
+        return ReadResult::Bytes;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      hangUp();
+      return ReadResult::Signal;
+    }
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) return ReadResult::Timeout;
+  }
+}
+
+void Terminal::handleWakeUps() {
+  char reasons[64];
+  bool repaint = false;
+  ssize_t n;
+  while ((n = ::read(shared.wakeRead, reasons, sizeof reasons)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) repaint = repaint || reasons[i] == kWakeRepaint;
+  }
+  if (repaint && presented_ && !restored_) {
+    renderer_->invalidate();
+    writeAll(renderer_->render(lastCells_, lastFrame_.cursor, size()));
+  }
+}
+
+std::optional<std::pair<int, int>> Terminal::queryCursorPosition() {
+  if (restored_ || hungUp_) return std::nullopt;
+  writeAll(kQueryPosition);
+  const auto deadline = std::chrono::steady_clock::now() + kQueryTimeout;
+  std::string received;
+  TerminalReplies replies;
+  while (waitAndRead(received, deadline) == ReadResult::Bytes) {
+    replies = scanTerminalReplies(received);
+    if (replies.deviceAttributesSeen) break;
+  }
+  replies = scanTerminalReplies(received);
+  queued_ += replies.otherBytes;
+  queued_ += replies.incomplete;
+  return replies.position;
+}
+
+ScreenSize Terminal::size() const {
+  winsize window{};
+  ScreenSize result;
+  if (::ioctl(fd_, TIOCGWINSZ, &window) == 0) {
+    if (window.ws_row > 0) result.rows = window.ws_row;
+    if (window.ws_col > 0) result.columns = window.ws_col;
+  }
+  return result;
+}
+
+void Terminal::writeAll(std::string_view bytes) {
+  while (!bytes.empty() && !hungUp_) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EINTR) {
+      hangUp();
+    }
+  }
+}
+
+// A terminal that has gone away takes no more output; the program hears of
+// it as a HUP and ends through its normal path.
+void Terminal::hangUp() {
+  hungUp_ = true;
+  if (shared.pendingSignal == 0) shared.pendingSignal = SIGHUP;
+}
+
+}  // namespace peltaro

@@ -1,0 +1,126 @@
+#pragma once
+
+// The controlling terminal, driven directly: raw input, frames drawn through
+// the renderer, and the terminal given back on every way out. Besides the
+// renderer's sequences (renderer.h) it sends:
+//
+//   ESC[6n     ask for the cursor position; answered ESC[row;columnR
+//   ESC[c      ask for the device attributes; answered ESC[?...c, which
+//              every terminal that answers at all does, so it marks the end
+//              of the answers to a query
+//   BEL (7)    the bell
+//
+// Signals: TERM, HUP, INT and QUIT are only recorded, and `read` reports them
+// so that the program ends through its normal path. SEGV, ABRT, BUS, FPE and
+// ILL give the terminal back from the handler, then take their default
+// action. TSTP gives the terminal back and stops; on continuing the terminal
+// is raw again and the whole frame is drawn anew, as after a resize (WINCH).
+// With ISIG off a typed Ctrl-Z is the byte 26, a character like any other;
+// only a TSTP sent by another process stops the program.
+
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/cell.h"
+#include "platform/renderer.h"
+
+namespace peltaro {
+
+/// One screen to show: rows x columns cells, row-major, and the cursor.
+struct Frame {
+  std::span<const Cell> cells;
+  int rows = 25;
+  int columns = 80;
+  CursorState cursor;
+};
+
+/// What a wait for input ended with.
+enum class ReadResult { Bytes, Timeout, Signal };
+
+/// The replies to a cursor position query found in the bytes read while
+/// waiting for them.
+struct TerminalReplies {
+  std::optional<std::pair<int, int>> position;  ///< (row, column) of ESC[row;columnR
+  bool deviceAttributesSeen = false;            ///< an ESC[?...c came: no more replies
+  std::string otherBytes;                       ///< everything else, in order: keys typed meanwhile
+  std::string incomplete;                       ///< a tail that may still become a reply
+};
+
+/// Separates the replies to ESC[6n ESC[c from the other bytes of `input`.
+/// The last position report before the device attributes is the reply; an
+/// earlier one was a key (Shift+F3 sends ESC[1;2R) and stays with the others.
+TerminalReplies scanTerminalReplies(std::string_view input);
+
+/// The controlling terminal in raw mode. There is at most one at a time.
+class Terminal {
+ public:
+  /// Opens /dev/tty, enters raw mode and takes over the signals; nullptr when
+  /// the process has no controlling terminal.
+  static std::unique_ptr<Terminal> open();
+
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  /// Gives the terminal back (as `restore`) and the signals their old actions.
+  ~Terminal();
+
+  /// Draws the frame, clipped to the terminal, in one write; nothing is sent
+  /// when the terminal already shows it, and nothing at all after `restore`.
+  void present(const Frame& frame);
+
+  /// Sounds the bell.
+  void bell();
+
+  /// Waits up to `timeout` (nullopt: for ever) for input and appends what one
+  /// read gives to `bytesOut`. Redraws after a resize or a continue and keeps
+  /// waiting. Signal: a TERM, HUP, INT or QUIT arrived, or the terminal hung up.
+  ReadResult read(std::string& bytesOut, std::optional<std::chrono::milliseconds> timeout);
+
+  /// The number of the signal that `read` reported; 0 when none came. A hang-up
+  /// of the terminal counts as HUP.
+  int pendingSignal() const;
+
+  /// Asks the terminal where its cursor is and waits up to half a second for
+  /// the answer: (row, column) from 1, or nullopt when it does not answer.
+  /// Keys typed meanwhile are kept for the next `read`.
+  std::optional<std::pair<int, int>> queryCursorPosition();
+
+  /// The terminal's size; a dimension it does not report is taken as 25 rows
+  /// or 80 columns.
+  ScreenSize size() const;
+
+  /// Leaves the terminal as it was found: plain rendition, autowrap on, its
+  /// own cursor shown where the last frame left it, the saved settings. The
+  /// screen is not cleared. Safe to call more than once.
+  void restore();
+
+ private:
+  Terminal(int fd, const termios& saved, RendererOptions options);
+
+  void enterRawMode();
+  ReadResult waitAndRead(std::string& bytesOut,
+                         std::optional<std::chrono::steady_clock::time_point> deadline);
+  void handleWakeUps();
+  void writeAll(std::string_view bytes);
+  void hangUp();
+
+  int fd_;
+  termios saved_;
+  RendererOptions options_;
+  std::optional<Renderer> renderer_;
+  std::vector<Cell> lastCells_;
+  Frame lastFrame_;
+  bool presented_ = false;
+  bool restored_ = false;
+  bool hungUp_ = false;
+  std::string queued_;
+};
+
+}  // namespace peltaro

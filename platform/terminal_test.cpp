@@ -1,0 +1,276 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace peltaro {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(TerminalRepliesTest, SeparatesRepliesFromKeys) {
+  struct Case {
+    const char* name;
+    std::string_view input;
+    std::optional<std::pair<int, int>> position;
+    bool deviceAttributesSeen;
+    std::string_view otherBytes;
+    std::string_view incomplete;
+  };
+  const Case cases[] = {
+      {"both replies", "\x1b[5;7R\x1b[?62;22c", std::pair{5, 7}, true, "", ""},
+      {"keys before the replies", "ab\x1b[A\x1bOP\x1b[12;40R\x1b[?1;2c", std::pair{12, 40}, true,
+       "ab\x1b[A\x1bOP", ""},
+      {"an earlier report is Shift+F3", "\x1b[1;2R\x1b[3;4R\x1b[?6c", std::pair{3, 4}, true,
+       "\x1b[1;2R", ""},
+      {"position not answered", "\x1b[?6c", std::nullopt, true, "", ""},
+      {"keys after the end stay keys", "\x1b[?c\x1b[9;9Rz", std::nullopt, true, "\x1b[9;9Rz", ""},
+      {"not yet complete", "x\x1b[5;7", std::nullopt, false, "x", "\x1b[5;7"},
+      {"a lone escape may begin one", "x\x1b", std::nullopt, false, "x", "\x1b"},
+      {"a sequence that is no reply", "\x1b[5;7~\x1b[?1;2$", std::nullopt, false,
+       "\x1b[5;7~\x1b[?1;2$", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalReplies replies = scanTerminalReplies(c.input);
+    EXPECT_EQ(replies.position, c.position);
+    EXPECT_EQ(replies.deviceAttributesSeen, c.deviceAttributesSeen);
+    EXPECT_EQ(replies.otherBytes, c.otherBytes);
+    EXPECT_EQ(replies.incomplete, c.incomplete);
+  }
+}
+
+// A child process whose controlling terminal is a fresh pseudo-terminal, and
+// the parent's view of it: the master side and the terminal's settings.
+class PtyChild {
+ public:
+  // Runs `body` in the child; its return value is the child's exit code.
+  explicit PtyChild(const std::function<int()>& body) {
+    winsize window{};
+    window.ws_row = 25;
+    window.ws_col = 80;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) return;
+    ::tcgetattr(slave_, &before_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(master_);
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      ::close(slave_);
+      ::setenv("TERM", "xterm", 1);
+      ::unsetenv("COLORTERM");
+      ::unsetenv("TMUX");
+      ::_exit(body());
+    }
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+
+  // Sets the terminal's size; the system sends WINCH to the child.
+  void resize(const winsize& window) { ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &window), 0); }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
+  void clearOutput() { output_.clear(); }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads what the child sends until `text` has come, for at most 5 seconds.
+  bool waitFor(std::string_view text) {
+    for (int i = 0; i < 500 && output_.find(text) == std::string::npos; ++i) drain(10);
+    return output_.find(text) != std::string::npos;
+  }
+
+  // Waits for the child to end and returns its wait status.
+  int wait() {
+    int status = 0;
+    for (;;) {
+      drain(10);
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+    }
+    exited_ = true;
+    drain(50);
+    return status;
+  }
+
+  // Whether the terminal's settings now equal those it had before the child.
+  bool settingsAsBefore() const {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+           std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before_.c_cc));
+  }
+
+  termios settings() const {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now;
+  }
+
+ private:
+  void drain(int waitMs) {
+    pollfd fd{master_, POLLIN, 0};
+    while (::poll(&fd, 1, waitMs) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      output_.append(buffer, static_cast<std::size_t>(n));
+      waitMs = 0;
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+const std::string kExitSequence = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
+
+// The frame the children show: "Hi" and an escape byte, drawn as its glyph.
+void presentGreeting(Terminal& terminal) {
+  static const Cell cells[] = {{'H', 0x1E}, {'i', 0x1E}, {0x1B, 0x1E}};
+  terminal.present({cells, 1, 3, {1, 3, CursorShape::Overwrite}});
+}
+constexpr std::string_view kGreeting = "Hi←";
+
+// Exit codes of the children: 0 is success, anything else names the step
+// that went wrong.
+enum ChildResult { kOk = 0, kNoTerminal = 2, kWrongRead = 3, kWrongSignal = 4, kWrongReply = 5 };
+
+TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
+  PtyChild child([] {
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    presentGreeting(*terminal);
+    std::string typed;
+    if (terminal->read(typed, milliseconds(5000)) != ReadResult::Bytes || typed != "q\r") {
+      return kWrongRead;
+    }
+    terminal.reset();
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitFor(kGreeting)) << child.output();
+  const termios raw = child.settings();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (BRKINT | ICRNL | INPCK | ISTRIP | IXON), 0u);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+  child.type("q\r");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  EXPECT_TRUE(child.settingsAsBefore());
+  const std::string& out = child.output();
+  EXPECT_NE(out.find("\x1b[?7l\x1b[1;1H\x1b[0;93;44mHi←\x1b[?7h"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
+}
+
+TEST(TerminalTest, TerminationSignalEndsTheWaitAndCrashesRestore) {
+  struct Case {
+    int signal;
+    bool ends;  // the child reads on and exits, rather than dying of it
+  } const cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGSEGV, false}, {SIGABRT, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    PtyChild child([signal = c.signal] {
+      auto terminal = Terminal::open();
+      if (!terminal) return kNoTerminal;
+      presentGreeting(*terminal);
+      std::string typed;
+      if (terminal->read(typed, std::nullopt) != ReadResult::Signal) return kWrongRead;
+      if (terminal->pendingSignal() != signal) return kWrongSignal;
+      return kOk;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitFor(kGreeting)) << child.output();
+    ::kill(child.pid(), c.signal);
+    const int status = child.wait();
+    if (c.ends) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), kOk);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
+    EXPECT_TRUE(child.settingsAsBefore());
+    EXPECT_TRUE(child.output().ends_with(kExitSequence)) << child.output();
+  }
+}
+
+TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
+  PtyChild child([] {
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    presentGreeting(*terminal);
+    std::string typed;
+    if (terminal->read(typed, milliseconds(5000)) != ReadResult::Bytes) return kWrongRead;
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitFor(kGreeting)) << child.output();
+  child.clearOutput();
+  winsize window{};
+  window.ws_row = 30;
+  window.ws_col = 100;
+  child.resize(window);
+  EXPECT_TRUE(child.waitFor(kGreeting)) << child.output();
+  child.clearOutput();
+  // The child's process group is orphaned, so the system does not stop it:
+  // what shows is the terminal given back, then raw again and redrawn.
+  ::kill(child.pid(), SIGTSTP);
+  EXPECT_TRUE(child.waitFor(kExitSequence + "\x1b[?2026h")) << child.output();
+  EXPECT_TRUE(child.waitFor(kGreeting)) << child.output();
+  EXPECT_FALSE(child.settingsAsBefore());
+  child.type("q");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  EXPECT_TRUE(child.settingsAsBefore());
+}
+
+TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
+  PtyChild child([] {
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    if (terminal->queryCursorPosition() != std::pair{7, 12}) return kWrongReply;
+    std::string typed;
+    if (terminal->read(typed, milliseconds(0)) != ReadResult::Bytes || typed != "ab") {
+      return kWrongRead;
+    }
+    if (terminal->queryCursorPosition() != std::nullopt) return kWrongReply;
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitFor("\x1b[6n\x1b[c")) << child.output();
+  child.type("ab\x1b[7;12R\x1b[?62;22c");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
+}
+
+}  // namespace
+}  // namespace peltaro
