@@ -1,0 +1,188 @@
+// The keyboard side of the console: line input and the key poll.
+#include <algorithm>
+
+#include "console/line_editor.h"
+#include "console/text_console.h"
+#include "platform/failure.h"
+
+namespace peltaro {
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr char kLineEnd[] = "\r\n";
+bool isTypedCharacter(const Key& key) {
+  return key.kind == Key::Kind::Character && LineEditor::isTypedCharacter(key.code);
+}
+
+}  // namespace
+
+std::string TextConsole::readLine(std::string_view prompt, bool stayOnLine) {
+  write(prompt);
+  // The screen shows the editing unless both input and output are redirected.
+  const bool shown = inputIsConsole_ || outputIsConsole_;
+  if (shown && screen_.cursorColumn() > kScreenColumns) screenNewLine();
+  lineRow_ = screen_.cursorRow();
+  lineColumn_ = screen_.cursorColumn();
+
+  LineEditor editor;
+  std::size_t shownLength = 0;
+  int cursorRow = lineRow_;
+  for (;;) {
+    EditResult result;
+    if (inputIsConsole_) {
+      int column = 0;
+      placeAt(editor.position(), cursorRow, column);
+      // At column 81 the cursor wraps onto the next row; with nothing typed
+      // there yet, that cell is blanked.
+      if (editor.position() == editor.line().size() && editor.position() > 0 && column == 1) {
+        screen_.set(cursorRow, column, Cell{' ', attribute_});
+      }
+      screen_.showCursor(cursorRow, column,
+                         editor.insertMode() ? CursorShape::Insert : CursorShape::Overwrite);
+      present();
+      const Key key = *nextKey(true);
+      if (isTypedCharacter(key)) {
+        std::string group(1, static_cast<char>(key.code));
+        while (group.size() < LineEditor::kMaxGroup) {
+          auto more = nextKey(false);
+          if (!more) break;
+          if (!isTypedCharacter(*more)) {
+            queuedKeys_.push_front(*more);
+            break;
+          }
+          group += static_cast<char>(more->code);
+        }
+        result = editor.type(group);
+      } else {
+        result = editor.press(key);
+      }
+    } else {
+      auto byte = device_.readInputByte();
+      if (!byte) {
+        screen_.hideCursor();
+        throw Failure(FailureKind::InputPastEnd, "readLine");
+      }
+      // A line end is CR, LF or CR LF: the LF after a CR is skipped once.
+      const bool skip = skipLineFeed_ && *byte == kLineFeed;
+      skipLineFeed_ = *byte == kEnter;
+      if (skip) continue;
+      const Key key = *byte == kLineFeed ? Key::character(kEnter)
+                      : *byte == 0       ? Key::other()
+                                         : Key::character(*byte);
+      result = editor.press(key);
+    }
+
+    if (result == EditResult::Refused) device_.bell();
+    if (result == EditResult::Break) {
+      if (shown) drawLine(editor.line(), shownLength);
+      // The print position goes to the end of the text, where "*Break*" follows.
+      const std::size_t length = editor.line().size();
+      int row = 0;
+      int column = 0;
+      placeAt(length, row, column);
+      if (length > 0 && column == 1) {
+        placeAt(length - 1, row, column);
+        column = kScreenColumns + 1;
+      }
+      screen_.setCursor(row, column);
+      screen_.hideCursor();
+      queuedKeys_.clear();
+      while (inputIsConsole_ && device_.readKey(false)) {
+      }
+      throw ConsoleStop{ConsoleStop::Reason::Break};
+    }
+    if (shown) {
+      drawLine(editor.line(), shownLength);
+      shownLength = editor.line().size();
+    }
+    if (result == EditResult::Accepted) break;
+  }
+
+  const std::string line = editor.line();
+  if (shown) {
+    int column = 0;
+    placeAt(editor.position(), cursorRow, column);
+    acceptLine(stayOnLine, cursorRow, column);
+  }
+  if (!outputIsConsole_) {
+    device_.writeOutput(line);
+    device_.writeOutput(kLineEnd);
+    outputColumn_ = 1;
+  }
+  return line;
+}
+
+void TextConsole::acceptLine(bool stayOnLine, int cursorRow, int cursorColumn) {
+  screen_.hideCursor();
+  if (stayOnLine) {
+    screen_.setCursor(cursorRow, cursorColumn);
+    return;
+  }
+  screen_.setCursor(cursorRow, 1);
+  screenNewLine();
+  present();
+}
+
+void TextConsole::placeAt(std::size_t offset, int& row, int& column) {
+  const int linear = lineColumn_ - 1 + static_cast<int>(offset);
+  row = lineRow_ + linear / kScreenColumns;
+  column = linear % kScreenColumns + 1;
+  // A line that runs past row 24 scrolls the text area, taking its start along.
+  if (lineRow_ <= kTextAreaRows) {
+    while (row > kTextAreaRows) {
+      screen_.scrollTextArea(attribute_);
+      --lineRow_;
+      --row;
+    }
+  }
+}
+
+void TextConsole::drawLine(const std::string& line, std::size_t oldLength) {
+  const std::size_t length = std::max(line.size(), oldLength);
+  for (std::size_t k = 0; k < length; ++k) {
+    int row = 0;
+    int column = 0;
+    placeAt(k, row, column);
+    if (row < 1 || row > kScreenRows) continue;
+    const std::uint8_t character =
+        k < line.size() ? static_cast<std::uint8_t>(line[k]) : std::uint8_t{0x20};
+    screen_.set(row, column, Cell{character, attribute_});
+  }
+}
+
+std::optional<Key> TextConsole::nextKey(bool wait) {
+  if (!queuedKeys_.empty()) {
+    const Key key = queuedKeys_.front();
+    queuedKeys_.pop_front();
+    return key;
+  }
+  return device_.readKey(wait);
+}
+
+std::string TextConsole::pollKey() {
+  beginOperation();
+  screen_.hideCursor();
+  if (!inputIsConsole_) {
+    auto byte = device_.readInputByte();
+    if (!byte) throw ConsoleStop{ConsoleStop::Reason::InputEnded};
+    return std::string(1, static_cast<char>(*byte));
+  }
+  for (;;) {
+    auto key = nextKey(false);
+    if (!key) return {};
+    if (key->kind == Key::Kind::Character) return std::string(1, static_cast<char>(key->code));
+    if (key->kind == Key::Kind::Extended) return std::string{'\0', static_cast<char>(key->code)};
+    // Ctrl-Break and keys without a PC code are dropped; look again.
+  }
+}
+
+void TextConsole::waitForAnyKey() {
+  screen_.hideCursor();
+  present();
+  device_.pauseAndDiscardKeys();
+  queuedKeys_.clear();
+  nextKey(true);
+}
+
+}  // namespace peltaro

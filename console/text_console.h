@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console_device.h"
+#include "console/screen.h"
+#include "console/screen_image.h"
+#include "platform/key.h"
+
+namespace peltaro {
+
+/// The colour text console: an 80x25 screen with a print position, the
+/// printing rules of the PC text screen, redirected standard output, and the
+/// keyboard side (line input and the key poll). Failing operations throw
+/// Failure ("Illegal function call", "Input past end of file").
+class TextConsole : public ImageTarget {
+ public:
+  explicit TextConsole(ConsoleDevice& device);
+
+  void clearScreen();
+  /// Foreground 0-31 (16-31 blink), background 0-15; at least one given.
+  void setColour(std::optional<int> foreground, std::optional<int> background = std::nullopt);
+  /// Row 1-25, column 1-80; an omitted one keeps its value.
+  void locate(std::optional<int> row, std::optional<int> column);
+  void print(std::string_view text);
+  /// Writes the characters at the cursor without the fit rule of `print`.
+  void write(std::string_view text);
+  void printLine(std::string_view text);
+  void newLine();
+  void tabTo(int column);
+  void writeCell(int cellIndex, std::uint8_t character, std::uint8_t attribute) override;
+
+  /// Edits a line at the cursor until Enter; Ctrl-C or Ctrl-Break throw
+  /// ConsoleStop{Break} with the print position at the end of the text.
+  std::string readLine(std::string_view prompt = {}, bool stayOnLine = false);
+  /// The waiting key as 0, 1 or 2 bytes; never waits on the keyboard.
+  std::string pollKey();
+  /// Lets a caller that polls keys in a loop sleep between polls.
+  void idle() { device_.idle(); }
+  /// "Hit any key": a short pause, type-ahead dropped, one key awaited.
+  void waitForAnyKey();
+
+  void bell() { device_.bell(); }
+  /// Sends the screen to the display.
+  void present();
+
+  bool isColourTextScreen() const override { return device_.showsColourText(); }
+  void writeStandardOutput(std::string_view bytes) override { device_.writeOutput(bytes); }
+
+  const Screen& screen() const { return screen_; }
+  std::uint8_t attribute() const { return attribute_; }
+  bool outputIsConsole() const { return outputIsConsole_; }
+  bool inputIsConsole() const { return inputIsConsole_; }
+
+ private:
+  void beginOperation();
+  void putCharacter(std::uint8_t character);
+  void putPrintable(std::uint8_t character);
+  void putBlank() { putPrintable(' '); }
+  void screenNewLine();
+  enum class Fit { Row, None };
+  void outputText(std::string_view text, Fit fit);
+  void outputNewLine();
+
+  std::string readLineFromKeyboard();
+  std::string readLineFromInput();
+  std::optional<Key> nextKey(bool wait);
+  void drawLine(const std::string& line, std::size_t oldLength);
+  void placeAt(std::size_t offset, int& row, int& column);
+  void acceptLine(bool stayOnLine, int cursorRow, int cursorColumn);
+
+  ConsoleDevice& device_;
+  Screen screen_;
+  bool outputIsConsole_;
+  bool inputIsConsole_;
+  int foreground_ = 7;
+  int background_ = 0;
+  std::uint8_t attribute_ = 0x07;
+  bool scrollPending_ = false;
+  int outputColumn_ = 1;  // column on redirected output, counted from the last line end
+  bool skipLineFeed_ = false;
+  std::deque<Key> queuedKeys_;
+  // The line being edited and where it started on the screen.
+  int lineRow_ = 1;
+  int lineColumn_ = 1;
+};
+
+}  // namespace peltaro
