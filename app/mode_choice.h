@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace peltaro {
+
+enum class ProgramMode { Configure, Update };
+
+/// The command tail: the arguments after the program's name joined with
+/// single blanks, up to the first zero or carriage return.
+std::string commandTail(int argc, const char* const* argv);
+
+/// `Configure` exactly when the tail, after leading blanks and with a-z
+/// upper-cased, is "CONFIG"; `Update` for anything else.
+ProgramMode selectMode(std::string_view commandTail);
+
+/// Upper-cases the letters a-z and leaves every other byte as it is.
+std::string upperCase(std::string_view text);
+
+}  // namespace peltaro
