@@ -1,0 +1,143 @@
+#include "app/terminal_device.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+namespace peltaro {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kIdleWait{20};
+constexpr milliseconds kBreakPause{250};
+constexpr std::size_t kInputBlock = 4096;
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+TerminalDevice::TerminalDevice()
+    : terminal_(Terminal::open()),
+      decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
+                                              : TerminalFlavour::Generic) {
+  // The console is the terminal only where the descriptor is one; without a
+  // controlling terminal the screen lives in memory alone.
+  outputIsConsole_ = terminal_ && ::isatty(STDOUT_FILENO);
+  inputIsConsole_ = terminal_ && ::isatty(STDIN_FILENO);
+  // A terminal that says it is dumb cannot show the colour text screen.
+  showsColourText_ = !terminal_ || environment("TERM") != "dumb";
+}
+
+TerminalDevice::~TerminalDevice() = default;
+
+std::optional<std::pair<int, int>> TerminalDevice::startPosition() {
+  if (!inputIsConsole_ || !outputIsConsole_) return std::nullopt;
+  return terminal_->queryCursorPosition();
+}
+
+void TerminalDevice::present(const Screen& screen) {
+  if (!terminal_) return;
+  CursorState cursor;
+  cursor.shape = screen.cursorShape();
+  if (cursor.shape == CursorShape::Hidden) {
+    // The terminal's cursor still follows the print position, so that what
+    // comes after the program continues there.
+    cursor.row = screen.cursorRow();
+    cursor.column = std::min(screen.cursorColumn(), kScreenColumns);
+  } else {
+    cursor.row = screen.shownRow();
+    cursor.column = screen.shownColumn();
+  }
+  terminal_->present(Frame{screen.cells(), kScreenRows, kScreenColumns, cursor});
+}
+
+void TerminalDevice::bell() {
+  if (terminal_) terminal_->bell();
+}
+
+void TerminalDevice::writeOutput(std::string_view bytes) {
+  // Output that cannot be written (closed, full) is lost; the program has no
+  // other channel to report it on, and must not stop over it.
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::optional<std::uint8_t> TerminalDevice::readInputByte() {
+  if (inputPosition_ == input_.size() && !inputEnded_) {
+    input_.resize(kInputBlock);
+    inputPosition_ = 0;
+    ssize_t got;
+    do got = ::read(STDIN_FILENO, input_.data(), input_.size());
+    while (got < 0 && errno == EINTR);
+    input_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    inputEnded_ = got <= 0;
+  }
+  if (inputPosition_ == input_.size()) return std::nullopt;
+  return static_cast<std::uint8_t>(input_[inputPosition_++]);
+}
+
+std::optional<Key> TerminalDevice::takeKey() {
+  while (auto event = decoder_.next(Clock::now())) {
+    if (const Key* key = std::get_if<Key>(&*event)) return *key;
+  }
+  return std::nullopt;
+}
+
+void TerminalDevice::waitForBytes(std::optional<milliseconds> timeout) {
+  std::string bytes;
+  if (terminal_->read(bytes, timeout) == ReadResult::Signal) {
+    throw ConsoleStop{ConsoleStop::Reason::Signal, terminal_->pendingSignal()};
+  }
+  if (!bytes.empty()) decoder_.feed(bytes, Clock::now());
+}
+
+std::optional<Key> TerminalDevice::readKey(bool wait) {
+  if (!terminal_) return std::nullopt;
+  for (;;) {
+    if (auto key = takeKey()) return key;
+    if (!wait) {
+      waitForBytes(milliseconds{0});
+      return takeKey();
+    }
+    // A lone Esc or a partial sequence becomes due after a short wait.
+    waitForBytes(decoder_.timeUntilDue(Clock::now()));
+  }
+}
+
+void TerminalDevice::idle() {
+  if (!terminal_) {
+    ::usleep(std::chrono::microseconds(kIdleWait).count());
+    return;
+  }
+  const auto due = decoder_.timeUntilDue(Clock::now());
+  waitForBytes(due && *due < kIdleWait ? *due : kIdleWait);
+}
+
+void TerminalDevice::pauseAndDiscardKeys() {
+  if (!terminal_) return;
+  const auto deadline = Clock::now() + kBreakPause;
+  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+    waitForBytes(std::chrono::duration_cast<milliseconds>(deadline - now));
+  }
+  while (readKey(false)) {
+  }
+}
+
+void TerminalDevice::finish(const Screen& screen) {
+  if (!terminal_) return;
+  present(screen);
+  terminal_->restore();
+}
+
+}  // namespace peltaro

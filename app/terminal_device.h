@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/console_device.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal.h"
+
+namespace peltaro {
+
+/// The console device of the real process: the screen shown on the
+/// controlling terminal (if there is one, even with standard output
+/// redirected), keys decoded from it, redirected input and output on the
+/// standard descriptors.
+class TerminalDevice : public ConsoleDevice {
+ public:
+  TerminalDevice();
+  ~TerminalDevice() override;
+
+  bool outputIsConsole() const override { return outputIsConsole_; }
+  bool inputIsConsole() const override { return inputIsConsole_; }
+  bool showsColourText() const override { return showsColourText_; }
+  std::optional<std::pair<int, int>> startPosition() override;
+
+  void present(const Screen& screen) override;
+  void bell() override;
+  void writeOutput(std::string_view bytes) override;
+  std::optional<std::uint8_t> readInputByte() override;
+  std::optional<Key> readKey(bool wait) override;
+  void idle() override;
+  void pauseAndDiscardKeys() override;
+
+  /// Shows the last screen and gives the terminal back.
+  void finish(const Screen& screen);
+
+ private:
+  std::optional<Key> takeKey();
+  void waitForBytes(std::optional<std::chrono::milliseconds> timeout);
+
+  std::unique_ptr<Terminal> terminal_;
+  KeyDecoder decoder_;
+  bool outputIsConsole_ = false;
+  bool inputIsConsole_ = false;
+  bool showsColourText_ = true;
+  std::string input_;
+  std::size_t inputPosition_ = 0;
+  bool inputEnded_ = false;
+};
+
+}  // namespace peltaro
