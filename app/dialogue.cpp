@@ -1,0 +1,164 @@
+#include "app/dialogue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "app/mode_choice.h"
+#include "app/program.h"
+#include "console/builtin_form.h"
+#include "console/number_entry.h"
+#include "console/number_text/number_text.h"
+#include "platform/dos_path.h"
+#include "settings/settings_file.h"
+#include "userfile/user_record.h"
+
+namespace peltaro {
+namespace {
+
+// An entry field of the form: its row, at column 47, and its colours.
+struct Field {
+  int row;
+  int foreground;
+  int background;
+};
+constexpr int kFieldColumn = 47;
+constexpr Field kPathField{8, 12, 4};
+constexpr Field kNameField{11, 11, 3};
+constexpr Field kTimeField{14, 15, 7};
+constexpr Field kCreditsField{17, 9, 1};
+constexpr Field kPasswordField{20, 10, 2};
+
+void placeAt(TextConsole& console, const Field& field) {
+  console.setColour(field.foreground, field.background);
+  console.locate(field.row, kFieldColumn);
+}
+
+// Reads a text field until `acceptable` holds. A refused entry is taken off
+// the screen again, the bell sounds and the field is asked anew in place, so
+// the form keeps its layout.
+std::string readTextField(TextConsole& console, const Field& field,
+                          const std::function<bool(const std::string&)>& acceptable) {
+  for (;;) {
+    placeAt(console, field);
+    const Screen before = console.screen();
+    std::string line = console.readLine();
+    if (acceptable(line)) return line;
+    for (int index = 0; index < kScreenCells; ++index) {
+      const Cell& cell = before.cells()[index];
+      if (console.screen().cells()[index] != cell) {
+        console.writeCell(index, cell.character, cell.attribute);
+      }
+    }
+    console.bell();
+  }
+}
+
+float readNumberField(TextConsole& console, const Field& field) {
+  placeAt(console, field);
+  return enterNumber(console);
+}
+
+// The user file must exist before anything else is asked. A FIFO must not
+// block the check, and a directory is no user file.
+void checkUserFileExists(const std::string& path) {
+  const std::string mapped = resolveDosPath(path);
+  const int fd = ::open(mapped.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw Failure(errno == ENOENT ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
+                  path);
+  }
+  struct stat status {};
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  ::close(fd);
+  if (!regular) throw Failure(FailureKind::AccessError, "open", path);
+}
+
+void showSummary(TextConsole& console, const GuestSettings& settings) {
+  console.setColour(10, 0);
+  console.clearScreen();
+  console.printLine("");
+  console.printLine("");
+  console.print("Guest Users Name :");
+  console.tabTo(50);
+  console.printLine(settings.realName);
+  console.print("Set Guest's Time Left to :");
+  console.tabTo(49);
+  console.printLine(formatSingle(settings.timeLeft) + " ");
+  console.print("Set Guest's CREDIT's to :");
+  console.tabTo(49);
+  console.printLine(formatSingle(settings.credits) + " ");
+  console.print("Set the Guest's PASSWORD to :");
+  console.tabTo(50);
+  console.printLine(settings.password);
+  console.printLine("");
+  console.printLine("");
+  console.setColour(13);
+  console.printLine("Is this OK (Y/n) ? : ");
+}
+
+std::string waitForAnswer(TextConsole& console) {
+  for (;;) {
+    std::string key = console.pollKey();
+    if (!key.empty()) return key;
+    console.idle();
+  }
+}
+
+}  // namespace
+
+std::string completePath(std::string_view entered) {
+  std::string path = upperCase(entered);
+  if (path.size() >= 3 && path.ends_with("DAT")) return path;
+  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return path + "USERS.DAT";
+  // A directory gets the separator it is written with, or the DOS one.
+  const auto separator = path.find_last_of("\\/");
+  return path + (separator == std::string::npos ? '\\' : path[separator]) + "USERS.DAT";
+}
+
+void runDialogue(Program& program) {
+  TextConsole& console = program.console();
+  GuestSettings& settings = program.settings();
+  settings = GuestSettings{};
+  program.armTrap(FailureScreen::UserFileScreen);
+  console.clearScreen();
+  drawImage(console, builtInForm(), 0);
+
+  placeAt(console, kPathField);
+  settings.usersFilePath = completePath(console.readLine());
+  checkUserFileExists(settings.usersFilePath);
+
+  // The update run cannot use an empty name or a password its field cannot
+  // hold, so neither is taken here.
+  settings.realName =
+      readTextField(console, kNameField, [](const std::string& name) { return !name.empty(); });
+  settings.timeLeft = readNumberField(console, kTimeField);
+  settings.credits = readNumberField(console, kCreditsField);
+  settings.password = readTextField(console, kPasswordField, [](const std::string& password) {
+    return password.size() <= kPasswordSize - 1;
+  });
+  settings.realName = upperCase(settings.realName);
+  settings.password = upperCase(settings.password);
+
+  showSummary(console, settings);
+  if (upperCase(waitForAnswer(console)) == "N") return;
+
+  console.setColour(10);
+  console.printLine("");
+  console.printLine("Writing config file");
+  saveSettings(settings);
+
+  console.setColour(7, 0);
+  console.clearScreen();
+  console.printLine("");
+  console.printLine("All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
+  console.printLine("");
+  console.printLine("");
+  console.setColour(7, 0);
+  program.endProgram();
+}
+
+}  // namespace peltaro

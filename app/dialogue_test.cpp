@@ -1,0 +1,181 @@
+#include "app/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/program_fixture.h"
+
+namespace peltaro {
+namespace {
+
+using testing::ProgramRun;
+using testing::WorkingDirectory;
+
+constexpr Key kEnter = Key::character(13);
+
+void typeLine(MemoryDevice& device, std::string_view text) {
+  device.typeText(text);
+  device.pressKey(kEnter);
+}
+
+void typeFields(MemoryDevice& device, std::string_view path, std::string_view name,
+                std::string_view time, std::string_view credits, std::string_view password) {
+  for (std::string_view field : {path, name, time, credits, password}) typeLine(device, field);
+}
+
+TEST(PathCompletion, FollowsTheThreeRules) {
+  struct Case {
+    std::string_view entered, stored;
+  } cases[] = {
+      {"c:\\host\\users.dat", "C:\\HOST\\USERS.DAT"},
+      {"c:\\host\\", "C:\\HOST\\USERS.DAT"},
+      {"c:\\host", "C:\\HOST\\USERS.DAT"},
+      {"C:", "C:\\USERS.DAT"},
+      {"", "\\USERS.DAT"},
+      {"d:\\data\\people.dat", "D:\\DATA\\PEOPLE.DAT"},
+      {"c:\\mydat", "C:\\MYDAT"},
+      {"/home/bbs", "/HOME/BBS/USERS.DAT"},
+      {"/home/bbs/", "/HOME/BBS/USERS.DAT"},
+      {"data", "DATA\\USERS.DAT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(completePath(c.entered), c.stored) << c.entered;
+}
+
+TEST(Dialogue, AWholePassSavesWhatTheSummaryShows) {
+  WorkingDirectory dir;
+  std::filesystem::create_directory(dir / "host");
+  harness::writeFile(dir / "host" / "users.dat", "");
+  ProgramRun run;
+  typeFields(run.device, "host", "guest user", "60", "100", "secret");
+  run.device.typeText("y");
+  run.run("CONFIG");
+
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
+            "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n");
+  EXPECT_EQ(run.row(1), "");
+  EXPECT_EQ(run.row(2), "All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
+  EXPECT_EQ(run.console.attribute(), 0x07);
+  EXPECT_EQ(run.console.screen().cursorRow(), 5);
+}
+
+TEST(Dialogue, TheSummaryLinesUpTheValues) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run;
+  typeFields(run.device, "users.dat", "guest", "-3", "100", "pw");
+  run.run("CONFIG");  // the script ends at the question, which ends the run
+  EXPECT_EQ(run.row(3), "Guest Users Name :" + std::string(31, ' ') + "GUEST");
+  EXPECT_EQ(run.row(4), "Set Guest's Time Left to :" + std::string(22, ' ') + "-3");
+  EXPECT_EQ(run.row(5), "Set Guest's CREDIT's to :" + std::string(24, ' ') + "100");
+  EXPECT_EQ(run.row(6), "Set the Guest's PASSWORD to :" + std::string(20, ' ') + "PW");
+  EXPECT_EQ(run.row(9), "Is this OK (Y/n) ? :");  // the trailing blank is cut by row()
+  EXPECT_EQ(run.console.screen().at(9, 1).attribute, 0x0D);
+  EXPECT_EQ(run.console.screen().at(3, 1).attribute, 0x0A);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
+TEST(Dialogue, DecliningStartsOverWithAnEmptyForm) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run;
+  typeFields(run.device, "users.dat", "first", "1", "2", "a");
+  run.device.typeText("n");
+  typeFields(run.device, "users.dat", "second", "3", "4", "b");
+  run.device.pressKey(Key::character(3));  // Ctrl-C at the question confirms
+  run.run("config");
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n");
+}
+
+TEST(Dialogue, BadNumbersAreAskedAgainBelowTheField) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run;
+  typeLine(run.device, "users.dat");
+  typeLine(run.device, "guest");
+  typeLine(run.device, "12abc");  // time left, row 14
+  typeLine(run.device, "1E39");   // asked again at row 17
+  typeLine(run.device, "60");     // and at row 21
+  // Credits go to their own row again; a break there ends the run.
+  run.device.pressKey(Key::character(3));
+  run.device.typeText("x");
+  run.run("CONFIG");
+  // The messages overwrite the form's rows from column 1 on.
+  EXPECT_EQ(run.row(16).substr(0, 16), "Redo from start\xB0");
+  EXPECT_EQ(run.row(17).substr(0, 4), "1E39");
+  EXPECT_EQ(run.row(19).substr(0, 9), "Overflow\xB0");
+  EXPECT_EQ(run.row(20).substr(0, 15), "Redo from start");
+  EXPECT_EQ(run.row(21).substr(0, 2), "60");
+  EXPECT_EQ(run.row(17).substr(46, 7), "*Break*");
+}
+
+TEST(Dialogue, AMissingUserFileEndsAtOnce) {
+  WorkingDirectory dir;
+  ProgramRun run;
+  typeLine(run.device, "c:\\nowhere\\");
+  run.run("CONFIG");
+  EXPECT_EQ(run.row(2), "Whoops, I don't see C:\\NOWHERE\\USERS.DAT where you specified......");
+  EXPECT_EQ(run.device.keysLeft(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
+TEST(Dialogue, BreakInAFieldEndsWithoutSaving) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "PELTARO.CFG", "old");
+  ProgramRun run;
+  run.device.typeText("abc");
+  run.device.pressKey(Key::character(3));
+  run.device.typeText("x");  // the key that answers "Hit any key"
+  run.run("CONFIG");
+  EXPECT_EQ(run.row(8).substr(46, 10), "abc*Break*");
+  EXPECT_EQ(run.row(9).substr(0, 31), "Hit any key to return to system");
+  EXPECT_EQ(run.console.screen().cursorRow(), 10);
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "old");
+}
+
+TEST(Dialogue, BreakWithRedirectedOutputNeitherPromptsNorWaits) {
+  WorkingDirectory dir;
+  ProgramRun run(/*outputIsConsole=*/false);
+  run.device.typeText("abc");
+  run.device.pressKey(Key::character(3));
+  run.run("CONFIG");
+  EXPECT_EQ(run.device.output(), "*Break*");
+}
+
+TEST(Dialogue, RefusesAnEmptyNameAndALongPasswordInPlace) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run;
+  typeFields(run.device, "users.dat", "", "60", "100", std::string(21, 'p'));
+  run.run("CONFIG");
+  // The empty name was asked again, so every later line moved one field on.
+  EXPECT_GE(run.device.bells(), 1);
+  EXPECT_EQ(run.row(11).substr(46, 2), "60");
+}
+
+TEST(Dialogue, RedirectedInputRunsAWholePass) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+  run.device.feedInput("users.dat\nguest\r\n60\n100\nab\bc\ny");
+  run.run("CONFIG");
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
+            "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nAC\r\n");
+  EXPECT_NE(run.device.output().find("users.dat\r\nguest\r\n60\r\n100\r\nac\r\n"),
+            std::string::npos);
+}
+
+TEST(Dialogue, RedirectedInputRunningOutEndsWithoutSaving) {
+  for (std::string_view input : {"users.dat\nguest\n", "users.dat\nguest\n60\n100\npw\n"}) {
+    SCOPED_TRACE(input);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    ProgramRun run(false, false);
+    run.device.feedInput(input);
+    run.run("CONFIG");
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
+}  // namespace
+}  // namespace peltaro
