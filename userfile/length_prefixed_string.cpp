@@ -1,0 +1,34 @@
+#include "userfile/length_prefixed_string.h"
+
+#include <algorithm>
+
+#include "platform/failure.h"
+
+namespace peltaro {
+
+std::string decode(std::span<const std::uint8_t> field) {
+  if (field.empty()) {
+    throw Failure(FailureKind::Internal, "decode");
+  }
+  // A length byte beyond the capacity is the host's business; it must not
+  // make us read past the field.
+  const std::size_t length = std::min<std::size_t>(field[0], field.size() - 1);
+  return std::string(field.begin() + 1, field.begin() + 1 + static_cast<std::ptrdiff_t>(length));
+}
+
+void encode(std::string_view text, std::span<std::uint8_t> field) {
+  if (field.empty()) {
+    throw Failure(FailureKind::Internal, "encode");
+  }
+  // Checked before anything is written: a length byte claiming more than the
+  // field holds would make the host read into the next field.
+  if (text.size() > field.size() - 1) {
+    throw Failure(FailureKind::Overflow, "encode");
+  }
+  field[0] = static_cast<std::uint8_t>(text.size());
+  auto rest = std::transform(text.begin(), text.end(), field.begin() + 1,
+                             [](char c) { return static_cast<std::uint8_t>(c); });
+  std::fill(rest, field.end(), kFieldFiller);
+}
+
+}  // namespace peltaro

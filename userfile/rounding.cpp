@@ -1,0 +1,49 @@
+#include "userfile/rounding.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/failure.h"
+
+namespace peltaro {
+
+namespace {
+
+// Rounds in double, where every float and the distance to its floor are
+// exact, and without depending on the floating-point environment's rounding
+// mode. Returns false for NaN and the infinities.
+bool roundHalfEven(float value, double& rounded) {
+  if (!std::isfinite(value)) {
+    return false;
+  }
+  const double x = value;
+  const double below = std::floor(x);
+  const double fraction = x - below;
+  if (fraction > 0.5) {
+    rounded = below + 1.0;
+  } else if (fraction < 0.5) {
+    rounded = below;
+  } else {
+    rounded = std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
+  }
+  return true;
+}
+
+template <typename Int>
+Int roundTo(float value, const char* operation) {
+  double rounded = 0.0;
+  if (!roundHalfEven(value, rounded) ||
+      rounded < static_cast<double>(std::numeric_limits<Int>::min()) ||
+      rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
+    throw Failure(FailureKind::Overflow, operation);
+  }
+  return static_cast<Int>(rounded);
+}
+
+}  // namespace
+
+std::int16_t roundToInt16(float value) { return roundTo<std::int16_t>(value, "roundToInt16"); }
+
+std::int32_t roundToInt32(float value) { return roundTo<std::int32_t>(value, "roundToInt32"); }
+
+}  // namespace peltaro
