@@ -1,0 +1,113 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <vector>
+
+namespace peltaro {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char foldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (foldCase(a[i]) != foldCase(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string_view> splitComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !isSeparator(path[end])) {
+      ++end;
+    }
+    std::string_view component = path.substr(start, end - start);
+    if (!component.empty() && component != ".") {
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string joinPath(const std::string& directory, std::string_view name) {
+  if (directory.empty()) {
+    return std::string(name);
+  }
+  if (directory.back() == '/') {
+    return directory + std::string(name);
+  }
+  return directory + "/" + std::string(name);
+}
+
+// The entry of `directory` that `component` names, or nothing. lstat rather
+// than stat so that a dangling link still counts as the entry it is. A name
+// holding a zero byte cannot reach the system intact, so it names nothing.
+std::optional<std::string> matchEntry(const std::string& directory, std::string_view component) {
+  if (component.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  struct stat status;
+  if (::lstat(joinPath(directory, component).c_str(), &status) == 0) {
+    return std::string(component);
+  }
+  DIR* stream = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (stream == nullptr) {
+    return std::nullopt;
+  }
+  // Several names may differ only in case; taking the least keeps the result
+  // independent of the order the directory lists them in.
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(stream)) {
+    std::string_view name(entry->d_name);
+    if (equalIgnoringCase(name, component) && (!best || name < *best)) {
+      best = std::string(name);
+    }
+  }
+  ::closedir(stream);
+  return best;
+}
+
+}  // namespace
+
+std::string resolveDosPath(std::string_view configured) {
+  std::string_view rest = configured;
+  bool absolute = false;
+  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') {
+    absolute = true;
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && isSeparator(rest[0])) {
+    absolute = true;
+  }
+
+  std::string resolved = absolute ? "/" : "";
+  bool matching = true;
+  for (std::string_view component : splitComponents(rest)) {
+    if (matching) {
+      if (std::optional<std::string> entry = matchEntry(resolved, component)) {
+        resolved = joinPath(resolved, *entry);
+        continue;
+      }
+      matching = false;
+    }
+    resolved = joinPath(resolved, component);
+  }
+  return resolved.empty() ? "." : resolved;
+}
+
+}  // namespace peltaro
