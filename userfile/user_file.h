@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "userfile/user_record.h"
+
+namespace peltaro {
+
+/// The highest record number whose byte offset fits in 32 bits.
+inline constexpr std::int32_t kLastRecordNumber = 2740886;
+
+/// The user file opened for random access by record number from 1, with the
+/// at-end flag of the last read. Every failure throws Failure whose `file` is
+/// the path as configured. Each access is one transfer straight between the
+/// file and the caller's record; nothing is cached.
+class UserFile {
+ public:
+  UserFile() = default;
+  UserFile(const UserFile&) = delete;
+  UserFile& operator=(const UserFile&) = delete;
+  /// Closes the file if open, ignoring any error.
+  ~UserFile();
+
+  /// Opens the DOS-style `configuredPath` for reading and writing, falling back
+  /// to write-only, then read-only, when refused; creates a missing file empty.
+  /// Throws PathNotFound, CannotCreate or AccessError; clears the at-end flag.
+  void open(std::string_view configuredPath);
+
+  /// Reads record `n` into `record`, zero-filling what lies past the end of the
+  /// file and setting the at-end flag when the record is not whole. Throws
+  /// BadRecordNumber, AccessError (file opened write-only) or ReadWriteError.
+  void readRecord(std::int32_t n, UserRecord& record);
+
+  /// Whether the last readRecord got less than a whole record.
+  bool atEnd() const { return atEnd_; }
+
+  /// Stores `record` as record `n` and clears the at-end flag. Throws
+  /// BadRecordNumber, AccessError (file opened read-only), DiskFull (fewer
+  /// bytes stored; the file is then closed) or ReadWriteError.
+  void writeRecord(std::int32_t n, const UserRecord& record);
+
+  /// Returns once what was written is on the disk; throws ReadWriteError
+  /// (DiskFull where the system reports no room).
+  void sync();
+
+  /// Closes the file; does nothing if it is not open. Throws ReadWriteError
+  /// if the system reports an error, and the file is closed all the same.
+  void close();
+
+  /// Whether a file is open.
+  bool isOpen() const { return descriptor_ != -1; }
+
+ private:
+  void requireOpen(const char* operation) const;
+
+  int descriptor_ = -1;
+  bool atEnd_ = false;
+  std::string configuredPath_;
+};
+
+}  // namespace peltaro
