@@ -1,0 +1,187 @@
+// The built program in a real terminal (tmux, 80x25): what it draws, how it
+// reads keys, and that the terminal is given back as it was found.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/harness/run_command.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/tmux_terminal.h"
+
+namespace peltaro {
+namespace {
+
+using harness::readFile;
+using harness::TempDir;
+using harness::TmuxOptions;
+using harness::TmuxTerminal;
+using harness::writeFile;
+
+TmuxOptions inDirectory(const TempDir& dir, std::string_view arguments) {
+  TmuxOptions options;
+  options.command = harness::shellQuote(PELTARO_BINARY) + " " + std::string(arguments);
+  options.workingDirectory = dir.path();
+  return options;
+}
+
+struct Colours {
+  int row, column;
+  const char* glyph;
+  int foreground, background;
+};
+
+void expectColours(const harness::Screen& screen, std::initializer_list<Colours> cells) {
+  for (const auto& c : cells) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+    const auto& cell = screen.cell(c.row, c.column);
+    EXPECT_EQ(cell.glyph, c.glyph);
+    EXPECT_EQ(cell.foreground, c.foreground);
+    EXPECT_EQ(cell.background, c.background);
+  }
+}
+
+TEST(Terminal, AWholeDialogueTypedWithEditingKeys) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  std::filesystem::create_directory(dir / "host");
+  writeFile(dir / "host" / "users.dat", "");
+  TmuxTerminal terminal(inDirectory(dir, "CONFIG"));
+  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file"));
+
+  const harness::Screen form = terminal.capture();
+  EXPECT_EQ(form.text(3), "                   - PELTARO v1.00 Configuration Program -");
+  expectColours(form, {{3, 20, "-", 14, 0},
+                       {3, 22, "P", 13, 0},
+                       {3, 32, ".", 11, 0},
+                       {4, 32, "B", 10, 0},
+                       {6, 1, "░", 9, 0},
+                       {8, 5, "E", 11, 3},
+                       {8, 47, " ", 11, 4},
+                       {9, 7, "▒", 1, 0},
+                       {11, 47, "█", 3, 3},
+                       {14, 5, "R", 10, 2},
+                       {17, 5, "H", 7, 5},
+                       {20, 5, "S", 14, 6},
+                       {20, 70, " ", 14, 2}});
+  EXPECT_EQ(form.cursor, (harness::CursorState{8, 47, true}));
+
+  // "hxst", then Home, Right and an overwriting "o": "host".
+  terminal.sendText("hxst");
+  terminal.sendKeys("Home", "Right");
+  terminal.sendText("o");
+  ASSERT_TRUE(terminal.waitFor("host"));
+  EXPECT_EQ(terminal.capture().cell(8, 47).foreground, 12);
+  terminal.sendKeys("Enter");
+  // "guest usr", one back, insert "e": "guest user".
+  terminal.sendText("guest usr");
+  terminal.sendKeys("Left", "IC");
+  terminal.sendText("e");
+  ASSERT_TRUE(terminal.waitFor("guest user"));
+  terminal.sendKeys("Enter");
+  terminal.sendText("60");
+  terminal.sendKeys("Enter");
+  terminal.sendText("100");
+  terminal.sendKeys("Enter");
+  terminal.sendText("secret");
+  terminal.sendKeys("Enter");
+  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :"));
+
+  const harness::Screen summary = terminal.capture();
+  EXPECT_EQ(summary.text(3, 1, 60),
+            "Guest Users Name :" + std::string(31, ' ') + "GUEST USER" + std::string(1, ' '));
+  EXPECT_EQ(summary.text(4), "Set Guest's Time Left to :" + std::string(23, ' ') + "60");
+  EXPECT_EQ(summary.cell(3, 50).foreground, 10);
+  EXPECT_EQ(summary.cell(9, 1).foreground, 13);
+  EXPECT_FALSE(summary.cursor.visible);
+
+  terminal.sendText("y");
+  ASSERT_TRUE(terminal.waitForExit());
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  const harness::Screen end = terminal.capture();
+  EXPECT_EQ(end.text(2), "All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
+  EXPECT_EQ(end.cursor, (harness::CursorState{5, 1, true}));
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"),
+            "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n");
+}
+
+TEST(Terminal, BreakInAFieldPromptsForAKeyAndSavesNothing) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxTerminal terminal(inDirectory(dir, "config"));
+  ASSERT_TRUE(terminal.waitFor("Enter path"));
+  terminal.sendText("abc");
+  terminal.sendKeys("C-c");
+  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system"));
+  const harness::Screen screen = terminal.capture();
+  EXPECT_EQ(screen.text(8, 47, 56), "abc*Break*");
+  EXPECT_EQ(screen.text(9, 1, 31), "Hit any key to return to system");
+  // Keys typed during the short pause are thrown away, so press until one counts.
+  for (int press = 0; press < 50 && !terminal.exited(); ++press) {
+    terminal.sendText("x");
+    (void)terminal.waitForExit(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(terminal.waitForExit());
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  EXPECT_EQ(terminal.capture().cursor, (harness::CursorState{10, 1, true}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
+TEST(Terminal, UpdateRunProgressLinesInTheirColours) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  std::string users(2 * 1567, 'x');
+  users[1567 + 37] = 5;
+  users.replace(1567 + 38, 5, "GUEST");
+  writeFile(dir / "USERS.DAT", users);
+  writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+  TmuxTerminal terminal(inDirectory(dir, ""));
+  ASSERT_TRUE(terminal.waitForExit());
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  const harness::Screen screen = terminal.capture();
+  expectColours(screen, {{2, 1, "-", 14, 0},
+                         {2, 20, "B", 13, 0},
+                         {4, 1, "R", 12, 0},
+                         {5, 1, "O", 11, 0},
+                         {6, 1, "S", 9, 0},
+                         {7, 1, "U", 6, 0},
+                         {9, 1, "A", 15, 0}});
+  EXPECT_EQ(screen.text(9), "All done!!!!");
+  EXPECT_EQ(screen.cursor, (harness::CursorState{10, 1, true}));
+}
+
+TEST(RedirectedProgram, AWholeDialogueFromAScript) {
+  TempDir dir;
+  writeFile(dir / "USERS.DAT", "");
+  const std::string script = "cd " + harness::shellQuote(dir.path().string()) + " && printf '" +
+                             "users.dat\\nguest\\n60\\n100\\npw\\ny' | " +
+                             harness::shellQuote(PELTARO_BINARY) + " CONFIG > out";
+  const auto result = harness::runCommand({"sh", "-c", script});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+  EXPECT_EQ(
+      readFile(dir / "out"),
+      "users.dat\r\nguest\r\n60\r\n100\r\npw\r\n\r\n\r\nGuest Users Name :" + std::string(31, ' ') +
+          "GUEST\r\nSet Guest's Time Left to :" + std::string(22, ' ') +
+          " 60 \r\nSet Guest's CREDIT's to :" + std::string(23, ' ') +
+          " 100 \r\nSet the Guest's PASSWORD to :" + std::string(20, ' ') +
+          "PW\r\n\r\n\r\nIs this OK (Y/n) ? : \r\n\r\nWriting config "
+          "file\r\n\r\nAll done!!!!   Thanks for using PELTARO, by "
+          "Tambrelwicker\r\n\r\n\r\n");
+}
+
+TEST(RedirectedProgram, UpdateRunWithNoTerminalAndNoInput) {
+  TempDir dir;
+  const std::string script = "cd " + harness::shellQuote(dir.path().string()) + " && " +
+                             harness::shellQuote(PELTARO_BINARY) + " < /dev/null > out 2>&1";
+  const auto result = harness::runCommand({"setsid", "sh", "-c", script});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readFile(dir / "out"),
+            "\r\n- PELTARO v1.00 -  By Tambrelwicker\r\n\r\nReading the config file....\r\n"
+            "\r\nConfig file (PELTARO.CFG) must be in current directory!\r\n\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace peltaro
