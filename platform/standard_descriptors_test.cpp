@@ -17,7 +17,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // for descriptor 0, ...), guards them and checks the outcome. The child's
 // standard streams may be gone, so the exit code is the report: 0 when all
 // is well, 10 + d when descriptor d is wrong, 20 when the next descriptor
-// opened is not 3.
+// opened is one of 0-2 (a runner may hold descriptors above 2 open).
 int guardInChild(unsigned closedMask) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -49,7 +49,7 @@ int guardInChild(unsigned closedMask) {
       }
     }
     const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    _exit(next == 3 ? 0 : 20);
+    _exit(next > 2 ? 0 : 20);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
