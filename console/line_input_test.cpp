@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/memory_device.h"
+#include "console/text_console.h"
+#include "platform/failure.h"
+
+namespace peltaro {
+namespace {
+
+constexpr Key kEnter = Key::character(13);
+constexpr Key kEsc = Key::character(27);
+
+struct Fixture {
+  Fixture() : console(device) {
+    console.clearScreen();
+    console.setColour(11, 3);
+  }
+  MemoryDevice device;
+  TextConsole console;
+};
+
+// Records the cursor each time the console shows the screen while editing.
+class CursorRecorder : public MemoryDevice {
+ public:
+  void present(const Screen& screen) override {
+    if (screen.cursorShape() != CursorShape::Hidden) {
+      shown.emplace_back(screen.shownRow(), screen.shownColumn());
+      cellUnderCursor.push_back(screen.at(screen.shownRow(), screen.shownColumn()));
+    }
+  }
+  std::vector<std::pair<int, int>> shown;
+  std::vector<Cell> cellUnderCursor;
+};
+
+TEST(LineInput, WrapsAtColumn80AndBlanksTheCellTheCursorMovesTo) {
+  CursorRecorder device;
+  TextConsole console(device);
+  console.clearScreen();
+  console.setColour(11, 3);
+  console.locate(9, 1);
+  console.print("Z");  // the cell the wrapped cursor lands on
+  console.locate(8, 47);
+  for (int i = 0; i < 34; ++i) device.pressKey(Key::character('a'));
+  device.pressKey(Key::extended(scan::kHome));
+  device.pressKey(Key::extended(scan::kEnd));
+  device.typeText("b");
+  device.pressKey(kEnter);
+  EXPECT_EQ(console.readLine(), std::string(34, 'a') + "b");
+  // Once the a's reach column 80 the cursor shows at row 9, column 1, blanked.
+  const auto wrapped = std::find(device.shown.begin(), device.shown.end(), std::pair{9, 1});
+  ASSERT_NE(wrapped, device.shown.end());
+  EXPECT_EQ(device.cellUnderCursor[wrapped - device.shown.begin()], (Cell{' ', 0x3B}));
+  EXPECT_EQ(console.screen().at(8, 80), (Cell{'a', 0x3B}));
+  EXPECT_EQ(console.screen().at(9, 1), (Cell{'b', 0x3B}));
+  EXPECT_EQ(console.screen().cursorRow(), 10);
+  EXPECT_EQ(console.screen().cursorColumn(), 1);
+}
+
+TEST(LineInput, EscErasesTheCellsTheLineUsed) {
+  Fixture f;
+  f.console.locate(5, 10);
+  f.device.typeText("hello");
+  f.device.pressKey(kEsc);
+  f.device.pressKey(kEnter);
+  EXPECT_EQ(f.console.readLine(), "");
+  for (int column = 10; column < 15; ++column) {
+    EXPECT_EQ(f.console.screen().at(5, column), (Cell{' ', 0x3B}));
+  }
+}
+
+TEST(LineInput, EnterOnRow24ScrollsAndStayOnLineKeepsTheCursor) {
+  Fixture f;
+  f.console.locate(24, 1);
+  f.device.typeText("x");
+  f.device.pressKey(kEnter);
+  f.console.readLine();
+  EXPECT_EQ(f.console.screen().at(23, 1).character, 'x');
+  EXPECT_EQ(f.console.screen().cursorRow(), 24);
+
+  f.console.locate(3, 5);
+  f.device.typeText("ab");
+  f.device.pressKey(Key::extended(scan::kLeft));
+  f.device.pressKey(kEnter);
+  f.console.readLine({}, /*stayOnLine=*/true);
+  EXPECT_EQ(f.console.screen().cursorRow(), 3);
+  EXPECT_EQ(f.console.screen().cursorColumn(), 6);  // where the cursor stood
+}
+
+TEST(LineInput, BreakLeavesThePrintPositionAfterTheText) {
+  struct Case {
+    int column;
+    int length;
+    int endRow;
+    int endColumn;
+  } cases[] = {{47, 3, 8, 50}, {47, 34, 8, 81}, {1, 0, 8, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    Fixture f;
+    f.console.locate(8, c.column);
+    f.device.typeText(std::string(c.length, 'q'));
+    f.device.pressKey(Key::extended(scan::kHome));
+    f.device.pressKey(Key::character(3));
+    EXPECT_THROW(f.console.readLine(), ConsoleStop);
+    EXPECT_EQ(f.console.screen().cursorRow(), c.endRow);
+    EXPECT_EQ(f.console.screen().cursorColumn(), c.endColumn);
+  }
+}
+
+TEST(LineInput, RefusedKeysRingTheBellAndWaitingKeysGoInGroups) {
+  Fixture f;
+  // Keys already waiting are taken 16 at a time: the sixteenth group would
+  // make the line 256 long, so all of it is refused.
+  f.device.typeText(std::string(255, 'x') + "y");
+  f.device.pressKey(Key::extended(scan::kUp));
+  f.device.pressKey(kEnter);
+  EXPECT_EQ(f.console.readLine(), std::string(240, 'x'));
+  EXPECT_EQ(f.device.bells(), 2);
+}
+
+TEST(LineInput, RedirectedInputEndsWithAFailure) {
+  MemoryDevice device(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+  TextConsole console(device);
+  device.feedInput("one\r\ntwo\rthree\n\nfour");
+  EXPECT_EQ(console.readLine(), "one");
+  EXPECT_EQ(console.readLine(), "two");
+  EXPECT_EQ(console.readLine(), "three");
+  EXPECT_EQ(console.readLine(), "");
+  try {
+    console.readLine();
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::InputPastEnd);
+  }
+  EXPECT_EQ(device.output(), "one\r\ntwo\r\nthree\r\n\r\n");
+}
+
+TEST(KeyPoll, ReturnsOneKeyAndDropsKeysWithoutACode) {
+  Fixture f;
+  EXPECT_EQ(f.console.pollKey(), "");
+  f.device.pressKey(Key::extended(scan::kUp));
+  f.device.pressKey(Key::character(3));
+  f.device.pressKey(Key::breakKey());
+  f.device.pressKey(Key::other());
+  EXPECT_EQ(f.console.pollKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(f.console.pollKey(), "\x03");
+  EXPECT_EQ(f.console.pollKey(), "");
+}
+
+TEST(KeyPoll, RedirectedInputEndingStopsTheProgram) {
+  MemoryDevice device(true, false);
+  TextConsole console(device);
+  device.feedInput("y");
+  EXPECT_EQ(console.pollKey(), "y");
+  EXPECT_THROW(console.pollKey(), ConsoleStop);
+}
+
+}  // namespace
+}  // namespace peltaro
