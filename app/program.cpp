@@ -118,13 +118,7 @@ void Program::endProgram() {
 void Program::endOnBreak() {
   ending_ = true;
   console_.write("*Break*");
-  try {
-    closeAllFiles();
-  } catch (const Failure&) {
-  }
-  promptForKeyWhenInteractive();
-  console_.present();
-  throw ProgramEnd{};
+  closeFilesAndPrompt();
 }
 
 void Program::reportUntrapped(const Failure& failure) {
@@ -134,6 +128,11 @@ void Program::reportUntrapped(const Failure& failure) {
   if (!failure.file().empty()) report += " (" + failure.file() + ")";
   if (console_.screen().cursorColumn() > 1) console_.newLine();
   console_.printLine(report);
+  closeFilesAndPrompt();
+}
+
+void Program::closeFilesAndPrompt() {
+  // A failure to close has nowhere left to go once these endings run.
   try {
     closeAllFiles();
   } catch (const Failure&) {

@@ -50,6 +50,7 @@ class Program {
   [[noreturn]] void handleStop(const ConsoleStop& stop);
   [[noreturn]] void endOnBreak();
   [[noreturn]] void reportUntrapped(const Failure& failure);
+  [[noreturn]] void closeFilesAndPrompt();
   void promptForKeyWhenInteractive();
   [[noreturn]] void showMessageScreen(std::string_view first, std::string_view value,
                                       std::string_view last);
