@@ -158,7 +158,8 @@ TEST(RedirectedProgram, AWholeDialogueFromAScript) {
   const std::string script = "cd " + harness::shellQuote(dir.path().string()) + " && printf '" +
                              "users.dat\\nguest\\n60\\n100\\npw\\ny' | " +
                              harness::shellQuote(PELTARO_BINARY) + " CONFIG > out";
-  const auto result = harness::runCommand({"sh", "-c", script});
+  // setsid: no controlling terminal, so nothing is drawn on the one running the tests.
+  const auto result = harness::runCommand({"setsid", "sh", "-c", script});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
   EXPECT_EQ(
