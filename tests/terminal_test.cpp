@@ -159,7 +159,7 @@ TEST(RedirectedProgram, AWholeDialogueFromAScript) {
                              "users.dat\\nguest\\n60\\n100\\npw\\ny' | " +
                              harness::shellQuote(PELTARO_BINARY) + " CONFIG > out";
   // setsid: no controlling terminal, so nothing is drawn on the one running the tests.
-  const auto result = harness::runCommand({"setsid", "sh", "-c", script});
+  const auto result = harness::runCommand({"setsid", "--wait", "sh", "-c", script});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
   EXPECT_EQ(
@@ -177,7 +177,7 @@ TEST(RedirectedProgram, UpdateRunWithNoTerminalAndNoInput) {
   TempDir dir;
   const std::string script = "cd " + harness::shellQuote(dir.path().string()) + " && " +
                              harness::shellQuote(PELTARO_BINARY) + " < /dev/null > out 2>&1";
-  const auto result = harness::runCommand({"setsid", "sh", "-c", script});
+  const auto result = harness::runCommand({"setsid", "--wait", "sh", "-c", script});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(readFile(dir / "out"),
             "\r\n- PELTARO v1.00 -  By Tambrelwicker\r\n\r\nReading the config file....\r\n"
