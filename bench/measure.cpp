@@ -1,0 +1,125 @@
+#include "bench/measure.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace peltaro::bench {
+namespace {
+
+std::runtime_error systemError(const std::string& what) {
+  return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// The VmHWM line of /proc/<pid>/status, in KiB.
+long peakOf(const std::string& process) {
+  std::ifstream status("/proc/" + process + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no VmHWM for process " + process);
+}
+
+constexpr int kExecFailed = 127;
+constexpr int kTraceRefused = 126;
+
+// Runs in the child between fork and exec; only calls that are safe there.
+[[noreturn]] void startChild(const char* binary, const char* directory, PeakTracking tracking) {
+  const int null = ::open("/dev/null", O_RDWR);
+  const bool ready = null >= 0 && ::setsid() >= 0 && ::chdir(directory) == 0 &&
+                     ::dup2(null, STDIN_FILENO) >= 0 && ::dup2(null, STDOUT_FILENO) >= 0;
+  if (ready && tracking == PeakTracking::AtExit &&
+      ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+    ::_exit(kTraceRefused);
+  }
+  if (ready) {
+    char* const argv[] = {const_cast<char*>(binary), nullptr};
+    ::execv(binary, argv);
+  }
+  ::_exit(kExecFailed);
+}
+
+std::runtime_error endedEarly(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kTraceRefused) {
+    return std::runtime_error("the system refuses to trace the program, so its peak is unknown");
+  }
+  return std::runtime_error("the program ended before it could be measured (wait status " +
+                            std::to_string(status) + ")");
+}
+
+// Follows a traced child from its exec to its exit and reads its peak there.
+// At exec the kernel keeps the forked copy's peak in ru_maxrss, so a large
+// launcher would show in it; this reading is the program's own memory alone.
+long followToExit(pid_t pid) {
+  long peak = -1;
+  bool optionsSet = false;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, __WALL) != pid) throw systemError("waitpid");
+    if (!WIFSTOPPED(status)) {
+      throw endedEarly(status);
+    }
+    int deliver = 0;
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      peak = peakOf(std::to_string(pid));
+    } else if (WSTOPSIG(status) == SIGTRAP && !optionsSet) {
+      // The stop after exec.
+      if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT) != 0)
+        throw systemError("ptrace");
+      optionsSet = true;
+    } else {
+      deliver = WSTOPSIG(status);
+    }
+    ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+    if (peak >= 0) return peak;
+  }
+}
+
+}  // namespace
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) throw std::invalid_argument("median of nothing");
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+ChildRun runProgram(const std::string& binary, const std::filesystem::path& directory,
+                    PeakTracking tracking) {
+  const std::string where = directory.string();
+  ChildRun run;
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw systemError("fork");
+  if (pid == 0) startChild(binary.c_str(), where.c_str(), tracking);
+  if (tracking == PeakTracking::AtExit) run.ownPeakKiB = followToExit(pid);
+  int status = 0;
+  rusage usage{};
+  pid_t reaped;
+  do reaped = ::wait4(pid, &status, 0, &usage);
+  while (reaped < 0 && errno == EINTR);
+  run.seconds = secondsSince(start);
+  if (reaped != pid) throw systemError("wait4");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(binary + " did not exit with 0 (wait status " +
+                             std::to_string(status) + ")");
+  }
+  run.maxRssKiB = usage.ru_maxrss;
+  return run;
+}
+
+}  // namespace peltaro::bench

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace peltaro::bench {
+
+using Clock = std::chrono::steady_clock;
+
+/// Seconds from `start` to now.
+double secondsSince(Clock::time_point start);
+
+/// The middle value of `values` (the mean of the two middle ones for an even
+/// count); throws std::invalid_argument when there are none.
+double median(std::vector<double> values);
+
+/// Whether a child's own peak memory is read at its exit (it then runs traced).
+enum class PeakTracking { Off, AtExit };
+
+/// How one run of the program went.
+struct ChildRun {
+  double seconds = 0;    ///< from before the fork to after the child was reaped
+  long maxRssKiB = 0;    ///< ru_maxrss of the child from wait4
+  long ownPeakKiB = -1;  ///< VmHWM just before exit; -1 when not tracked
+};
+
+/// Runs `binary` without arguments in `directory`, in a session of its own
+/// (so with no controlling terminal), standard input and output on /dev/null.
+/// Throws std::runtime_error when it cannot be started or does not exit with 0.
+ChildRun runProgram(const std::string& binary, const std::filesystem::path& directory,
+                    PeakTracking tracking);
+
+}  // namespace peltaro::bench
