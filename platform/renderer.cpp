@@ -71,10 +71,11 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
 
   std::string body;
   TerminalState state = state_;
+  Drawing drawing;
   if (shadowKnown_) {
-    appendCells(body, cells, &shadow_, state, terminal, visible);
+    drawing = appendCells(body, cells, &shadow_, state, terminal, visible);
   } else {
-    appendCells(body, cells, nullptr, state, terminal, visible);
+    drawing = appendCells(body, cells, nullptr, state, terminal, visible);
     if (options_.eraseFill == EraseFill::CurrentBackground) {
       // Erasing first in the commonest blank attribute, then drawing only the
       // cells that differ from that blank, is the shorter way for a screen
@@ -98,10 +99,12 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
         erasedState.row.reset();
         erasedState.column.reset();
         const std::vector<Cell> blank(shadow_.size(), Cell{' ', attribute});
-        appendCells(erased, cells, &blank, erasedState, terminal, visible);
+        Drawing erasedDrawing = appendCells(erased, cells, &blank, erasedState, terminal, visible);
         if (erased.size() < body.size()) {
           body = std::move(erased);
           state = erasedState;
+          drawing = erasedDrawing;
+          drawing.erasesScreen = true;
         }
       }
     }
@@ -110,19 +113,31 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
   std::copy(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(shadow_.size()),
             shadow_.begin());
 
+  const int cursorRow = std::clamp(cursor.row, 1, visible.rows);
+  const int cursorColumn = std::clamp(cursor.column, 1, visible.columns);
+  // One run of cells shows whole or as a prefix of itself, so only more than
+  // that needs a synchronized update. A run that starts at the cursor and ends
+  // where the cursor is to stay moves it right as typing does, so a visible
+  // cursor is not hidden for it: an echoed character costs just its glyph.
+  const bool whole = drawing.erasesScreen || drawing.runs > 1;
+  const bool typedAlong =
+      !whole && !drawing.movesFirst && state.row == cursorRow && state.column == cursorColumn;
   std::string out;
   if (!body.empty()) {
-    out += kBeginUpdate;
-    if (cursorVisible_ != false) out += kHideCursor;
-    cursorVisible_ = false;
-    out += kAutowrapOff;
+    if (whole) out += kBeginUpdate;
+    if (!typedAlong && cursorVisible_ != false) {
+      out += kHideCursor;
+      cursorVisible_ = false;
+    }
+    // Autowrap is on between updates, so that a process killed at any point
+    // leaves it on; it is turned off only around writes that could scroll.
+    if (drawing.writesLastColumn) out += kAutowrapOff;
     out += body;
-    out += kAutowrapOn;
+    if (drawing.writesLastColumn) out += kAutowrapOn;
   }
   // The cursor is left at the print position even while hidden, so that at
   // the end the terminal's next output follows the program's last.
-  appendMove(out, std::clamp(cursor.row, 1, visible.rows),
-             std::clamp(cursor.column, 1, visible.columns), state);
+  appendMove(out, cursorRow, cursorColumn, state);
   if (cursor.shape == CursorShape::Hidden) {
     if (cursorVisible_ != false) out += kHideCursor;
     cursorVisible_ = false;
@@ -132,7 +147,7 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
     if (cursorVisible_ != true) out += kShowCursor;
     cursorVisible_ = true;
   }
-  if (!body.empty()) out += kEndUpdate;
+  if (whole) out += kEndUpdate;
   state_ = state;
   return out;
 }
@@ -147,15 +162,18 @@ std::string Renderer::exitSequence() const {
   return out;
 }
 
-void Renderer::appendCells(std::string& out, std::span<const Cell> cells,
-                           const std::vector<Cell>* before, TerminalState& state,
-                           ScreenSize terminal, ScreenSize visible) const {
+Renderer::Drawing Renderer::appendCells(std::string& out, std::span<const Cell> cells,
+                                        const std::vector<Cell>* before, TerminalState& state,
+                                        ScreenSize terminal, ScreenSize visible) const {
+  Drawing drawing;
   for (int r = 0; r < visible.rows; ++r) {
     for (int c = 0; c < visible.columns; ++c) {
       const auto index = static_cast<std::size_t>(r * grid_.columns + c);
       const Cell& cell = cells[index];
       if (before != nullptr && (*before)[index] == cell) continue;
-      appendMove(out, r + 1, c + 1, state);
+      const bool moved = appendMove(out, r + 1, c + 1, state);
+      if (drawing.runs == 0) drawing.movesFirst = moved;
+      if (drawing.runs == 0 || moved) ++drawing.runs;
       if (state.attribute != cell.attribute) appendAttribute(out, cell.attribute);
       state.attribute = cell.attribute;
       out += cp437Glyph(cell.character);
@@ -165,13 +183,15 @@ void Renderer::appendCells(std::string& out, std::span<const Cell> cells,
         state.column = c + 2;
       } else {
         state.column.reset();
+        drawing.writesLastColumn = true;
       }
     }
   }
+  return drawing;
 }
 
-void Renderer::appendMove(std::string& out, int row, int column, TerminalState& state) const {
-  if (state.row == row && state.column == column) return;
+bool Renderer::appendMove(std::string& out, int row, int column, TerminalState& state) const {
+  if (state.row == row && state.column == column) return false;
   out += "\x1b[";
   out += std::to_string(row);
   out += ';';
@@ -179,6 +199,7 @@ void Renderer::appendMove(std::string& out, int row, int column, TerminalState& 
   out += 'H';
   state.row = row;
   state.column = column;
+  return true;
 }
 
 void Renderer::appendAttribute(std::string& out, std::uint8_t attribute) const {

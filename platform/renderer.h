@@ -3,13 +3,19 @@
 // The renderer turns a frame of PC screen cells into the bytes that bring a
 // terminal from what it last showed to the new frame. Every sequence it sends:
 //
-//   ESC[?2026h / ESC[?2026l   begin / end a synchronized update, so the
-//                              terminal shows the frame whole; terminals that
-//                              do not know it ignore it
-//   ESC[?25l / ESC[?25h       hide / show the cursor; hidden while drawing
-//   ESC[?7l / ESC[?7h         autowrap off while drawing, so that the last
-//                              cell of the last row never scrolls; on again
-//                              after each update and at exit
+//   ESC[?2026h / ESC[?2026l   begin / end a synchronized update around an
+//                              update of more than one run of cells, or one
+//                              that erases, so the terminal shows it whole;
+//                              terminals that do not know it ignore it
+//   ESC[?25l / ESC[?25h       hide / show the cursor; hidden while drawing,
+//                              except for one run that starts at the cursor
+//                              and ends where the cursor is to stay (an
+//                              echoed character)
+//   ESC[?7l / ESC[?7h         autowrap off around an update that writes the
+//                              terminal's last column, so that the last cell
+//                              of the last row never scrolls; on between
+//                              updates, so a killed process leaves it on, and
+//                              at exit
 //   ESC[r;cH                  move the cursor to row r, column c (from 1)
 //   ESC[2J                    erase the screen in the current background; used
 //                              for a full repaint only when the terminal fills
@@ -108,9 +114,19 @@ class Renderer {
     std::optional<std::uint8_t> attribute;
   };
 
-  void appendCells(std::string& out, std::span<const Cell> cells, const std::vector<Cell>* before,
-                   TerminalState& state, ScreenSize terminal, ScreenSize visible) const;
-  void appendMove(std::string& out, int row, int column, TerminalState& state) const;
+  // What an update's body draws, which decides what must wrap it.
+  struct Drawing {
+    int runs = 0;             // stretches of cells drawn without a move between
+    bool movesFirst = false;  // the first run starts with a cursor move
+    bool writesLastColumn = false;
+    bool erasesScreen = false;
+  };
+
+  Drawing appendCells(std::string& out, std::span<const Cell> cells,
+                      const std::vector<Cell>* before, TerminalState& state, ScreenSize terminal,
+                      ScreenSize visible) const;
+  // Moves the cursor unless it is known to be there; true when it sent bytes.
+  bool appendMove(std::string& out, int row, int column, TerminalState& state) const;
   void appendAttribute(std::string& out, std::uint8_t attribute) const;
   void appendColour(std::string& out, int colour, int base) const;
   std::string_view shapeSequence(CursorShape shape) const;

@@ -11,12 +11,11 @@ namespace {
 constexpr std::uint8_t kGrey = 0x07;  // white on black
 constexpr std::uint8_t kYellowOnBlue = 0x1E;
 
-// The prefix and suffix of an update that draws cells while the cursor is
-// already known to be hidden.
-const std::string kOpen = "\x1b[?2026h\x1b[?7l";
-const std::string kClose = "\x1b[?2026l";
-// The first update also hides the cursor, whose state is unknown.
-const std::string kFirstOpen = "\x1b[?2026h\x1b[?25l\x1b[?7l";
+const std::string kBegin = "\x1b[?2026h";
+const std::string kEnd = "\x1b[?2026l";
+const std::string kHide = "\x1b[?25l";
+const std::string kShow = "\x1b[?25h";
+const std::string kWrapOff = "\x1b[?7l";
 const std::string kWrapOn = "\x1b[?7h";
 
 // A frame of the given rows of characters, all in one attribute.
@@ -37,7 +36,7 @@ TEST(RendererTest, FirstFrameDrawsEveryCellThenNothingWhenUnchanged) {
   Renderer renderer({2, 3}, {});
   const auto cells = frame({"abc", "def"});
   EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig),
-            kFirstOpen + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hdef" + kWrapOn + "\x1b[1;1H" + kClose);
+            kBegin + kHide + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hdef\x1b[1;1H" + kEnd);
   EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig), "");
 }
 
@@ -57,17 +56,26 @@ TEST(RendererTest, ChangesSendOnlyTheChangedCells) {
   adjacent[10] = Cell{'Y', 0x8C};
   auto lastCell = frame({"abcd", "efgh", "ijkl"});
   lastCell[11] = Cell{'Z', kGrey};
+  auto lastColumn = frame({"abcd", "efgh", "ijkl"});
+  lastColumn[3] = Cell{'Q', kGrey};
+  auto twoRows = frame({"abcd", "efgh", "ijkl"});
+  twoRows[7] = Cell{'P', kGrey};
+  twoRows[8] = Cell{'R', kGrey};
+  // The cursor is hidden already, so no update here hides it again. One run
+  // needs no synchronized update; more than one does.
   const Case cases[] = {
-      {"one cell: one move, one rendition", oneCell,
-       kOpen + "\x1b[2;2H\x1b[0;30;47mX" + kWrapOn + "\x1b[1;1H" + kClose},
-      {"same attribute across a gap: one rendition", gap,
-       kOpen + "\x1b[2;1H\x1b[0;93;44mX\x1b[2;3HY" + kWrapOn + "\x1b[1;1H" + kClose},
-      {"attribute change mid-row: no move", adjacent,
-       kOpen + "\x1b[3;2H\x1b[0;93;44mX\x1b[0;5;91;40mY" + kWrapOn + "\x1b[1;1H" + kClose},
+      {"one cell: one move, one rendition", oneCell, "\x1b[2;2H\x1b[0;30;47mX\x1b[1;1H"},
+      {"same attribute across a gap: one rendition, two runs", gap,
+       kBegin + "\x1b[2;1H\x1b[0;93;44mX\x1b[2;3HY\x1b[1;1H" + kEnd},
+      {"attribute change mid-row: no move, one run", adjacent,
+       "\x1b[3;2H\x1b[0;93;44mX\x1b[0;5;91;40mY\x1b[1;1H"},
       // The terminal is exactly the grid: its last cell is drawn between
       // autowrap off and on, and the cursor is moved back explicitly.
-      {"last cell of the last row", lastCell,
-       kOpen + "\x1b[3;4HZ" + kWrapOn + "\x1b[1;1H" + kClose},
+      {"last cell of the last row", lastCell, kWrapOff + "\x1b[3;4HZ" + kWrapOn + "\x1b[1;1H"},
+      {"last column of another row", lastColumn, kWrapOff + "\x1b[1;4HQ" + kWrapOn + "\x1b[1;1H"},
+      // No pending wrap is trusted: the next row starts with a move.
+      {"adjacent cells across a row end: two runs", twoRows,
+       kBegin + kWrapOff + "\x1b[2;4HP\x1b[3;1HR" + kWrapOn + "\x1b[1;1H" + kEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +89,8 @@ TEST(RendererTest, ClipsToASmallerTerminal) {
   Renderer renderer({3, 4}, {});
   // The cursor beyond the terminal is shown in its last cell.
   EXPECT_EQ(renderer.render(frame({"abcd", "efgh", "ijkl"}), hiddenAt(3, 4), {2, 3}),
-            kFirstOpen + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hefg" + kWrapOn + "\x1b[2;3H" + kClose);
+            kBegin + kHide + kWrapOff + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hefg" + kWrapOn +
+                "\x1b[2;3H" + kEnd);
   // A change outside the terminal sends nothing.
   EXPECT_EQ(renderer.render(frame({"abcX", "efgh", "ijkY"}), hiddenAt(3, 4), {2, 3}), "");
   // When the terminal grows, the whole frame is drawn again.
@@ -96,7 +105,7 @@ TEST(RendererTest, EveryByteIsSentAsItsGlyph) {
   const std::vector<Cell> cells = {
       {0x1B, kGrey}, {0x9B, kGrey}, {0x07, kGrey}, {0x00, kGrey}, {0x0D, kGrey}};
   EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig),
-            kFirstOpen + "\x1b[1;1H\x1b[0;37;40m←¢• ♪" + kWrapOn + "\x1b[1;1H" + kClose);
+            kHide + "\x1b[1;1H\x1b[0;37;40m←¢• ♪\x1b[1;1H");
 }
 
 TEST(RendererTest, AttributesBecomeOneCombinedRendition) {
@@ -156,13 +165,31 @@ TEST(RendererTest, CursorShapesAndVisibility) {
   }
 }
 
-TEST(RendererTest, DrawingWithAVisibleCursorHidesItAndShowsItAgain) {
-  Renderer renderer({1, 3}, {});
-  renderer.render(frame({"abc"}), {1, 3, CursorShape::Overwrite}, kBig);
-  // The cursor already stands on the changed cell, so there is no move
-  // before it; column 4 of a 3-column grid shows in column 3.
-  EXPECT_EQ(renderer.render(frame({"abX"}), {1, 4, CursorShape::Overwrite}, kBig),
-            "\x1b[?2026h\x1b[?25l\x1b[?7lX" + kWrapOn + "\x1b[1;3H\x1b[?25h" + kClose);
+TEST(RendererTest, AVisibleCursorIsHiddenUnlessTheDrawingFollowsIt) {
+  struct Case {
+    const char* name;
+    std::string_view before;
+    int beforeColumn;
+    std::string_view after;
+    int afterColumn;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"typed character, cursor moves on past it", "a  ", 2, "ab ", 3, "b"},
+      {"typed at the end of the row: column 4 shows in column 3", "ab ", 3, "abc", 4,
+       kHide + "c\x1b[1;3H" + kShow},
+      {"inserted character, the rest shifts after the cursor", "ab ", 1, "Xab", 2,
+       kHide + "Xab\x1b[1;2H" + kShow},
+      {"a cell away from the cursor", "abc", 1, "abX", 1, kHide + "\x1b[1;3HX\x1b[1;1H" + kShow},
+      {"two runs", "abc", 1, "XbY", 1, kBegin + kHide + "X\x1b[1;3HY\x1b[1;1H" + kShow + kEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer renderer({1, 3}, {});
+    renderer.render(frame({c.before}), {1, c.beforeColumn, CursorShape::Overwrite}, kBig);
+    EXPECT_EQ(renderer.render(frame({c.after}), {1, c.afterColumn, CursorShape::Overwrite}, kBig),
+              c.expected);
+  }
 }
 
 TEST(RendererTest, FullRepaintErasesWhenThatIsShorter) {
@@ -171,9 +198,8 @@ TEST(RendererTest, FullRepaintErasesWhenThatIsShorter) {
   Renderer renderer({3, 4}, options);
   auto cells = frame({"    ", "    ", "    "}, 0x17);
   cells[5] = Cell{'A', 0x1E};
-  EXPECT_EQ(
-      renderer.render(cells, hiddenAt(1, 1), {3, 4}),
-      kFirstOpen + "\x1b[0;37;44m\x1b[2J\x1b[2;2H\x1b[0;93;44mA" + kWrapOn + "\x1b[1;1H" + kClose);
+  EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), {3, 4}),
+            kBegin + kHide + "\x1b[0;37;44m\x1b[2J\x1b[2;2H\x1b[0;93;44mA\x1b[1;1H" + kEnd);
   // A full screen of text is drawn without erasing.
   Renderer full({2, 2}, options);
   EXPECT_EQ(full.render(frame({"ab", "cd"}), hiddenAt(1, 1), {2, 2}).find("\x1b[2J"),

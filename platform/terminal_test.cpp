@@ -185,7 +185,7 @@ TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   EXPECT_EQ(WEXITSTATUS(status), kOk);
   EXPECT_TRUE(child.settingsAsBefore());
   const std::string& out = child.output();
-  EXPECT_NE(out.find("\x1b[?7l\x1b[1;1H\x1b[0;93;44mHi←\x1b[?7h"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[?25l\x1b[1;1H\x1b[0;93;44mHi←\x1b[1;3H"), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
 }
 
@@ -242,7 +242,7 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   // The child's process group is orphaned, so the system does not stop it:
   // what shows is the terminal given back, then raw again and redrawn.
   ::kill(child.pid(), SIGTSTP);
-  EXPECT_TRUE(child.waitFor(kExitSequence + "\x1b[?2026h")) << child.output();
+  EXPECT_TRUE(child.waitFor(kExitSequence + "\x1b[?25l\x1b[1;1H")) << child.output();
   EXPECT_TRUE(child.waitFor(kGreeting)) << child.output();
   EXPECT_FALSE(child.settingsAsBefore());
   child.type("q");
