@@ -36,7 +36,7 @@ using KeyEvent = std::variant<Key, CursorReport, DeviceAttributes>;
 
 /// How long a lone ESC, or the start of a sequence, waits for the bytes that
 /// would complete it before it stands for itself.
-inline constexpr std::chrono::milliseconds kEscapeTimeout{50};
+inline constexpr std::chrono::milliseconds kEscapeTimeout{40};
 
 /// Turns the bytes a terminal sends into PC key presses; pure, no I/O.
 ///

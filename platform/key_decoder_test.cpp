@@ -72,6 +72,10 @@ std::string show(const std::vector<Feed>& feeds) {
 
 enum class Setup { Generic, LinuxConsole, CursorQuery };
 
+// The escape wait in whole milliseconds, and the last moment before it ends.
+constexpr int kWait = static_cast<int>(kEscapeTimeout.count());
+constexpr int kJustBefore = kWait - 1;
+
 // Long enough after the last byte for every stalled sequence to be due.
 constexpr int kLater = -1;
 
@@ -186,25 +190,25 @@ const std::vector<Case>& cases() {
 
       // Timing: a lone ESC waits exactly the timeout; the wait counts from
       // the latest byte of the sequence.
-      {{{0, "\x1b"}}, {}, 49},
-      {{{0, "\x1b"}}, {ch(27)}, 50},
-      {{{0, "x\x1b"}}, {ch('x')}, 49},
-      {{{0, "\x1b"}, {49, "a"}}, {ext(30)}},
-      {{{0, "\x1b"}, {50, "a"}}, {ch(27), ch('a')}},
-      {{{0, "\x1b"}, {30, "["}, {79, "A"}}, {ext(72)}},
-      {{{0, "\x1b["}, {50, "A"}}, {other(), ch('A')}},
-      {{{0, "\x1b[1;"}, {40, "5"}, {80, "D"}}, {ext(115)}},
-      {{{0, "\x1b[1;5"}}, {}, 49},
+      {{{0, "\x1b"}}, {}, kJustBefore},
+      {{{0, "\x1b"}}, {ch(27)}, kWait},
+      {{{0, "x\x1b"}}, {ch('x')}, kJustBefore},
+      {{{0, "\x1b"}, {kJustBefore, "a"}}, {ext(30)}},
+      {{{0, "\x1b"}, {kWait, "a"}}, {ch(27), ch('a')}},
+      {{{0, "\x1b"}, {kWait / 2, "["}, {kWait / 2 + kJustBefore, "A"}}, {ext(72)}},
+      {{{0, "\x1b["}, {kWait, "A"}}, {other(), ch('A')}},
+      {{{0, "\x1b[1;"}, {kJustBefore, "5"}, {2 * kJustBefore, "D"}}, {ext(115)}},
+      {{{0, "\x1b[1;5"}}, {}, kJustBefore},
 
       // UTF-8 into code page 437
       {once("\xc3\xa9\xc3\x9f"), {ch(0x82), ch(0xE1)}},
       {once("\xe2\x82\xac"), {other()}},
       {once("\xe2\x99\xaa\xe2\x8c\x82"), {other(), ch(0x7F)}},
       {once("\xf0\x9f\x98\x80"), {other()}},
-      {{{0, "\xc3"}, {10, "\xa9"}}, {ch(0x82)}},
-      {{{0, "\xe2\x82"}, {30, "\xac"}}, {other()}},
+      {{{0, "\xc3"}, {kJustBefore, "\xa9"}}, {ch(0x82)}},
+      {{{0, "\xe2\x82"}, {kJustBefore, "\xac"}}, {other()}},
       {once("\xe2\x82"), {other()}},
-      {{{0, "\xc3"}}, {}, 49},
+      {{{0, "\xc3"}}, {}, kJustBefore},
 
       // Invalid UTF-8: one refusal per stray byte or cut-off prefix
       {once("\xff\x80"), {other(), other()}},
@@ -272,25 +276,31 @@ TEST(KeyDecoderTest, TimeUntilDueTellsHowLongToWait) {
   KeyDecoder decoder;
   EXPECT_EQ(decoder.timeUntilDue(t0), std::nullopt);
 
+  const milliseconds wait = kEscapeTimeout;
   decoder.feed("\x1b", t0);
-  EXPECT_EQ(decoder.timeUntilDue(t0), milliseconds(50));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(20)), milliseconds(30));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + std::chrono::microseconds(49'500)), milliseconds(1));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(70)), milliseconds(0));
-  decoder.feed("[", t0 + milliseconds(30));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(30)), milliseconds(50));
-  decoder.feed("A", t0 + milliseconds(40));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(40)), milliseconds(0));
-  EXPECT_EQ(decoder.next(t0 + milliseconds(40)), std::optional<KeyEvent>(ext(72)));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(40)), std::nullopt);
+  EXPECT_EQ(decoder.timeUntilDue(t0), wait);
+  EXPECT_EQ(decoder.timeUntilDue(t0 + wait / 2), wait - wait / 2);
+  // Rounded up, so that a caller waiting that long finds the key due.
+  EXPECT_EQ(decoder.timeUntilDue(t0 + wait - std::chrono::microseconds(500)), milliseconds(1));
+  EXPECT_EQ(decoder.timeUntilDue(t0 + wait + milliseconds(20)), milliseconds(0));
+  const Clock::time_point second = t0 + wait / 2;
+  decoder.feed("[", second);
+  EXPECT_EQ(decoder.timeUntilDue(second), wait);
+  const Clock::time_point third = second + wait - milliseconds(1);
+  decoder.feed("A", third);
+  EXPECT_EQ(decoder.timeUntilDue(third), milliseconds(0));
+  EXPECT_EQ(decoder.next(third), std::optional<KeyEvent>(ext(72)));
+  EXPECT_EQ(decoder.timeUntilDue(third), std::nullopt);
 
   // A dropped sequence ahead of a pending ESC does not make anything due.
-  decoder.feed("\x1b[99~\x1b", t0 + milliseconds(100));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(110)), milliseconds(40));
-  decoder.feed("\x1b[99~", t0 + milliseconds(200));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(200)), milliseconds(0));
-  EXPECT_EQ(decoder.next(t0 + milliseconds(200)), std::optional<KeyEvent>(ch(27)));
-  EXPECT_EQ(decoder.timeUntilDue(t0 + milliseconds(200)), std::nullopt);
+  const Clock::time_point dropped = t0 + 10 * wait;
+  decoder.feed("\x1b[99~\x1b", dropped);
+  EXPECT_EQ(decoder.timeUntilDue(dropped + milliseconds(10)), wait - milliseconds(10));
+  const Clock::time_point late = dropped + 2 * wait;
+  decoder.feed("\x1b[99~", late);
+  EXPECT_EQ(decoder.timeUntilDue(late), milliseconds(0));
+  EXPECT_EQ(decoder.next(late), std::optional<KeyEvent>(ch(27)));
+  EXPECT_EQ(decoder.timeUntilDue(late), std::nullopt);
 }
 
 // The console turns the query on and off around its start-up request; the
