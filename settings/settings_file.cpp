@@ -111,13 +111,16 @@ class TemporaryFile {
 };
 
 // The rename is durable only once the directory that holds it is synced.
+// The new file is in place by then, so a directory that this user may write
+// but not read, or a file system that cannot sync directories, must not turn
+// the save into a reported failure; only an error of the sync itself does.
 void syncCurrentDirectory() {
   int descriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) fail(FailureKind::ReadWriteError, "fsync");
+  if (descriptor < 0) return;
   int result = ::fsync(descriptor);
   int error = errno;
   ::close(descriptor);
-  if (result != 0) fail(writeFailureKind(error), "fsync");
+  if (result != 0 && error != EINVAL && error != ENOTSUP) fail(writeFailureKind(error), "fsync");
 }
 
 // Closes the settings file when reading ends, by success or failure.

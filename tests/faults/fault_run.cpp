@@ -1,0 +1,157 @@
+#include "tests/faults/fault_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/harness/run_command.h"
+#include "userfile/user_record.h"
+
+namespace peltaro::faults {
+namespace {
+
+using harness::shellQuote;
+
+// Longer than any honest run on a loaded machine; a hang shows as exit 124.
+constexpr const char* kRunLimitSeconds = "120";
+
+constexpr std::size_t kGuestRecord = 3;
+
+std::string recordBytes(int number, std::string_view name) {
+  std::string record(kUserRecordSize, '\0');
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    record[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(number) * 13) % 251 + 1);
+  }
+  record[kRealNameOffset] = static_cast<char>(name.size());
+  record.replace(kRealNameOffset + 1, name.size(), name);
+  return record;
+}
+
+std::size_t guestStart() { return (kGuestRecord - 1) * kUserRecordSize; }
+
+std::string environmentWord(const std::string& name, const std::string& value) {
+  return " " + name + "=" + shellQuote(value);
+}
+
+}  // namespace
+
+RunResult runProgram(const Launch& launch) {
+  harness::TempDir own;  // the input and the fault log, outside the working directory
+  std::filesystem::permissions(own.path(), std::filesystem::perms::all);
+  const std::filesystem::path input = own / "input";
+  const std::filesystem::path log = own / "faults";
+  harness::writeFile(input, launch.input.value_or(""));
+
+  std::string command = "cd " + shellQuote(launch.directory.string()) + " || exit 99\n";
+  if (launch.user == RunAs::Nobody) {
+    command += "setpriv --reuid=" + std::to_string(kNobody) +
+               " --regid=" + std::to_string(kNobody) + " --clear-groups ";
+  }
+  command += "env";
+  for (const auto& [name, value] : launch.environment) command += environmentWord(name, value);
+  if (launch.fault) {
+    command += environmentWord("LD_PRELOAD", PELTARO_FAULT_INTERPOSER);
+    // A sanitized build insists on its runtime coming first.
+    command += environmentWord("ASAN_OPTIONS", "verify_asan_link_order=0");
+    command += environmentWord("PELTARO_FAULT_OPERATION", launch.fault->operation);
+    command += environmentWord("PELTARO_FAULT_PATH", launch.fault->path);
+    command += environmentWord("PELTARO_FAULT_CALL", std::to_string(launch.fault->call));
+    command += environmentWord("PELTARO_FAULT_ERROR", std::to_string(launch.fault->error));
+    command += environmentWord("PELTARO_FAULT_LOG", log.string());
+  }
+  command += " " + shellQuote(PELTARO_BINARY) + " " + launch.arguments;
+  command += launch.input ? " < " + shellQuote(input.string()) : std::string(" < /dev/null");
+  command += " " + launch.redirections + "\n";
+
+  // setsid: no controlling terminal, so nothing is drawn on one that runs
+  // the tests; timeout: a hang ends the run instead of the test suite.
+  const harness::CommandResult result = harness::runCommand(
+      {"setsid", "--wait", "timeout", "-k", "10", kRunLimitSeconds, "sh", "-c", command});
+  RunResult outcome{result.exitCode, result.output, result.errors, 0};
+  if (std::filesystem::exists(log)) {
+    const std::string lines = harness::readFile(log);
+    outcome.faultsInjected = static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+  }
+  return outcome;
+}
+
+std::optional<std::string> cannotRunAsNobody() {
+  if (::geteuid() != 0) return "not root, so the program cannot be run as another user";
+  try {
+    const auto probe =
+        harness::runCommand({"setpriv", "--reuid=" + std::to_string(kNobody),
+                             "--regid=" + std::to_string(kNobody), "--clear-groups", "true"});
+    if (probe.exitCode != 0) return "setpriv cannot switch to nobody: " + probe.errors;
+  } catch (const std::system_error& error) {
+    return std::string("setpriv cannot be run: ") + error.what();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> cannotMountTmpfs() {
+  if (::geteuid() != 0) return "not root, so no tmpfs can be mounted";
+  try {
+    harness::TempDir probe;
+    const auto result = harness::runCommand(
+        {"unshare", "-m", "sh", "-c",
+         "mount -t tmpfs -o size=64k tmpfs " + shellQuote(probe.path().string())});
+    if (result.exitCode != 0) return "cannot mount a tmpfs: " + result.errors;
+  } catch (const std::system_error& error) {
+    return std::string("unshare cannot be run: ") + error.what();
+  }
+  return std::nullopt;
+}
+
+std::string settingsFile(const std::string& path, const std::string& realName, int timeLeft,
+                         int credits, const std::string& password) {
+  // The printed number form: a blank in the sign position and one after.
+  return path + "\r\n" + realName + "\r\n " + std::to_string(timeLeft) + " \r\n " +
+         std::to_string(credits) + " \r\n" + password + "\r\n";
+}
+
+std::string usersBefore() {
+  return recordBytes(1, "GUEST") + recordBytes(2, "SYSOP") + recordBytes(3, "GUEST") +
+         recordBytes(4, "GUEST");
+}
+
+std::string usersAfter() {
+  std::string users = usersBefore();
+  const std::size_t start = guestStart();
+  users.replace(start + kPasswordOffset, kPasswordSize,
+                std::string("\x02PW") + std::string(18, ' '));
+  users.replace(start + kTimeLeftOffset, 2, std::string("\x3c\x00", 2));
+  users.replace(start + kCreditsOffset, 4, std::string("\x64\x00\x00\x00", 4));
+  for (const FixedField& field : kFixedFields) {
+    users[start + field.offset] = static_cast<char>(field.value & 0xFF);
+    if (field.size == 2) users[start + field.offset + 1] = static_cast<char>(field.value >> 8);
+  }
+  return users;
+}
+
+bool isGuestField(std::size_t offset) {
+  if (offset < guestStart() || offset >= guestStart() + kUserRecordSize) return false;
+  const std::size_t at = offset - guestStart();
+  const auto within = [at](std::size_t start, std::size_t size) {
+    return at >= start && at < start + size;
+  };
+  if (within(kPasswordOffset, kPasswordSize) || within(kTimeLeftOffset, 2) ||
+      within(kCreditsOffset, 4)) {
+    return true;
+  }
+  return std::any_of(kFixedFields.begin(), kFixedFields.end(),
+                     [&](const FixedField& field) { return within(field.offset, field.size); });
+}
+
+std::vector<std::string> entries(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace peltaro::faults

@@ -1,0 +1,85 @@
+#pragma once
+
+// Runs the built program the way the fault tests need it: in a directory of
+// its own, without a controlling terminal, with redirected input, optionally
+// with a file fault injected by the preloaded interposer or as an
+// unprivileged user, and never for longer than a generous limit.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/harness/temp_dir.h"
+
+namespace peltaro::faults {
+
+/// The exit code `timeout` gives a run that had to be stopped.
+inline constexpr int kHungExitCode = 124;
+
+/// The user id and group id of "nobody", for the runs that must not be root.
+inline constexpr int kNobody = 65534;
+
+/// One file operation made to fail (see interposer.c for the meaning).
+struct FileFault {
+  std::string operation;  ///< open, read, pread, write, pwrite, fsync, fdatasync, rename, close
+  std::string path;       ///< fnmatch pattern for the path as the program passes it
+  int call = 1;           ///< which matching call fails, from 1; 0: every one
+  int error = 0;          ///< errno to fail with; 0: a short transfer instead
+};
+
+/// Who runs the program.
+enum class RunAs { Caller, Nobody };
+
+/// One run of the program.
+struct Launch {
+  std::filesystem::path directory;   ///< the working directory
+  std::string arguments;             ///< the command tail, e.g. "CONFIG"
+  std::optional<std::string> input;  ///< redirected standard input; none: /dev/null
+  std::string redirections;          ///< shell redirections after the input, e.g. ">&-"
+  std::optional<FileFault> fault;    ///< a fault to inject
+  std::vector<std::pair<std::string, std::string>> environment;  ///< added variables
+  RunAs user = RunAs::Caller;
+};
+
+/// What the run left behind.
+struct RunResult {
+  int exitCode = 0;        ///< 128 + n when signal n ended it; kHungExitCode when it hung
+  std::string output;      ///< its standard output, unless redirected elsewhere
+  std::string errors;      ///< its standard error
+  int faultsInjected = 0;  ///< how often the fault struck
+};
+
+/// Runs the program and waits for it; throws std::system_error when the
+/// runner itself cannot be started.
+RunResult runProgram(const Launch& launch);
+
+/// Whether this process may run programs as nobody (it is root and setpriv
+/// works); the reason when it cannot.
+std::optional<std::string> cannotRunAsNobody();
+
+/// Whether this process can mount a small tmpfs in a private mount
+/// namespace; the reason when it cannot.
+std::optional<std::string> cannotMountTmpfs();
+
+/// The bytes of a settings file holding these values, as the dialogue writes it.
+std::string settingsFile(const std::string& path, const std::string& realName, int timeLeft,
+                         int credits, const std::string& password);
+
+/// A user file of four records; the guest GUEST is record 3, SYSOP record 2.
+/// Every byte differs from its neighbours, so that any change stands out.
+std::string usersBefore();
+
+/// usersBefore() after the update run with time left 60, credits 100 and
+/// password PW.
+std::string usersAfter();
+
+/// The offsets in usersBefore() that the update run may change: the guest's
+/// password, time left, credits and constant fields.
+bool isGuestField(std::size_t offset);
+
+/// The names in `directory`, sorted, for telling that nothing was left behind.
+std::vector<std::string> entries(const std::filesystem::path& directory);
+
+}  // namespace peltaro::faults

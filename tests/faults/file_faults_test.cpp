@@ -1,0 +1,225 @@
+// Injected file faults over the two things the program writes: the settings
+// file saved by the dialogue and the guest's record written by the update
+// run. Whatever fails, the old file or the new one stands, nothing is left
+// behind, the output tells a failure exactly when the change did not go
+// through, and the exit code is 0.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/faults/fault_run.h"
+#include "tests/harness/run_command.h"
+
+namespace peltaro::faults {
+namespace {
+
+using harness::readFile;
+using harness::TempDir;
+using harness::writeFile;
+
+// What a fault leaves behind.
+enum class Outcome {
+  Kept,         ///< the old file stands and the failure screen is shown
+  Replaced,     ///< the fault was overcome: the new file and the success line
+  Unconfirmed,  ///< the change is in the file but could not be made durable: failure shown
+};
+
+const char* outcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Kept:
+      return "kept";
+    case Outcome::Replaced:
+      return "replaced";
+    case Outcome::Unconfirmed:
+      return "unconfirmed";
+  }
+  return "?";
+}
+
+struct FaultCase {
+  FileFault fault;
+  Outcome outcome;
+};
+
+std::string describe(const FaultCase& row) {
+  return row.fault.operation + " #" + std::to_string(row.fault.call) + " on " + row.fault.path +
+         ": " +
+         (row.fault.error == 0 ? std::string("short transfer") : strerrordesc_np(row.fault.error)) +
+         " -> " + outcomeName(row.outcome);
+}
+
+constexpr int kShort = 0;
+
+const std::string kOldSettings = settingsFile("OLD.DAT", "OLD NAME", 1, 2, "OLDPW");
+const std::string kNewSettings = settingsFile("USERS.DAT", "GUEST", 60, 100, "PW");
+constexpr const char* kDialogueInput = "users.dat\nguest\n60\n100\npw\ny";
+constexpr const char* kUserFileScreen = "Whoops, I don't see USERS.DAT where you specified......";
+constexpr const char* kSettingsScreen = "Config file (PELTARO.CFG) must be in current directory!";
+constexpr const char* kSavedLine = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
+constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
+
+bool holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(FileFaults, TheSaveKeepsTheOldFileOrPutsTheNewOneAndSaysWhich) {
+  const FaultCase cases[] = {
+      // Creating the temporary file.
+      {{"open", "*PELTARO.CFG*", 1, EACCES}, Outcome::Kept},
+      {{"open", "*PELTARO.CFG*", 1, ENOSPC}, Outcome::Kept},
+      {{"open", "*PELTARO.CFG*", 1, EMFILE}, Outcome::Kept},
+      // Writing it.
+      {{"write", "*PELTARO.CFG*", 1, ENOSPC}, Outcome::Kept},
+      {{"write", "*PELTARO.CFG*", 1, EIO}, Outcome::Kept},
+      {{"write", "*PELTARO.CFG*", 0, kShort}, Outcome::Replaced},
+      // Making it durable and closing it.
+      {{"fsync", "*PELTARO.CFG*", 1, EIO}, Outcome::Kept},
+      {{"fsync", "*PELTARO.CFG*", 1, ENOSPC}, Outcome::Kept},
+      {{"close", "*PELTARO.CFG*", 1, EIO}, Outcome::Kept},
+      // Putting it in place.
+      {{"rename", "*PELTARO.CFG*", 1, EIO}, Outcome::Kept},
+      {{"rename", "*PELTARO.CFG*", 1, EACCES}, Outcome::Kept},
+      {{"rename", "*PELTARO.CFG*", 1, ENOSPC}, Outcome::Kept},
+      // Syncing the directory once the new file is in place: a directory
+      // that cannot be opened or a file system that cannot sync directories
+      // does not undo the save; an I/O error leaves its durability unknown.
+      {{"open", ".", 1, EACCES}, Outcome::Replaced},
+      {{"fsync", ".", 1, EINVAL}, Outcome::Replaced},
+      {{"fsync", ".", 1, EIO}, Outcome::Unconfirmed},
+      // The existence check of the user file, before anything is written.
+      {{"open", "*USERS.DAT", 1, EACCES}, Outcome::Kept},
+  };
+  for (const FaultCase& row : cases) {
+    SCOPED_TRACE(describe(row));
+    TempDir dir;
+    writeFile(dir / "USERS.DAT", usersBefore());
+    writeFile(dir / "PELTARO.CFG", kOldSettings);
+    Launch run;
+    run.directory = dir.path();
+    run.arguments = "CONFIG";
+    run.input = kDialogueInput;
+    run.fault = row.fault;
+    const RunResult result = runProgram(run);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_GE(result.faultsInjected, 1) << "the fault never struck";
+    const bool saved = row.outcome != Outcome::Kept;
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), saved ? kNewSettings : kOldSettings);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
+    EXPECT_EQ(holds(result.output, kUserFileScreen), row.outcome != Outcome::Replaced)
+        << result.output;
+    EXPECT_EQ(holds(result.output, kSavedLine), row.outcome == Outcome::Replaced) << result.output;
+    EXPECT_EQ(readFile(dir / "USERS.DAT"), usersBefore());
+  }
+}
+
+TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
+  struct UpdateCase {
+    FaultCase row;
+    const char* failureScreen;
+  };
+  const UpdateCase cases[] = {
+      // Reading the settings.
+      {{{"open", "*PELTARO.CFG", 1, EACCES}, Outcome::Kept}, kSettingsScreen},
+      {{{"read", "*PELTARO.CFG", 1, EIO}, Outcome::Kept}, kSettingsScreen},
+      {{{"read", "*PELTARO.CFG", 0, kShort}, Outcome::Replaced}, nullptr},
+      // Opening the user file: the first refusal is met by the write-only
+      // fallback, whose first read then fails.
+      {{{"open", "*USERS.DAT", 1, EACCES}, Outcome::Kept}, kUserFileScreen},
+      {{{"open", "*USERS.DAT", 0, EACCES}, Outcome::Kept}, kUserFileScreen},
+      {{{"open", "*USERS.DAT", 1, ENFILE}, Outcome::Kept}, kUserFileScreen},
+      // The scan: record 2, then the guest's record 3.
+      {{{"pread", "*USERS.DAT", 1, EIO}, Outcome::Kept}, kUserFileScreen},
+      {{{"pread", "*USERS.DAT", 2, EIO}, Outcome::Kept}, kUserFileScreen},
+      {{{"pread", "*USERS.DAT", 0, kShort}, Outcome::Replaced}, nullptr},
+      // Writing the record back.
+      {{{"pwrite", "*USERS.DAT", 1, EIO}, Outcome::Kept}, kUserFileScreen},
+      {{{"pwrite", "*USERS.DAT", 1, ENOSPC}, Outcome::Kept}, kUserFileScreen},
+      {{{"pwrite", "*USERS.DAT", 1, EFBIG}, Outcome::Kept}, kUserFileScreen},
+      {{{"pwrite", "*USERS.DAT", 0, kShort}, Outcome::Replaced}, nullptr},
+      // Making it durable and closing the file: the record stands in the file
+      // but the run cannot promise it, so it does not say "All done!!!!".
+      {{{"fdatasync", "*USERS.DAT", 1, EIO}, Outcome::Unconfirmed}, kUserFileScreen},
+      {{{"fdatasync", "*USERS.DAT", 1, ENOSPC}, Outcome::Unconfirmed}, kUserFileScreen},
+      {{{"close", "*USERS.DAT", 1, EIO}, Outcome::Unconfirmed}, kUserFileScreen},
+  };
+  for (const UpdateCase& test : cases) {
+    const FaultCase& row = test.row;
+    SCOPED_TRACE(describe(row));
+    TempDir dir;
+    writeFile(dir / "USERS.DAT", usersBefore());
+    writeFile(dir / "PELTARO.CFG", kNewSettings);
+    Launch run;
+    run.directory = dir.path();
+    run.fault = row.fault;
+    const RunResult result = runProgram(run);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_GE(result.faultsInjected, 1) << "the fault never struck";
+    const std::string users = readFile(dir / "USERS.DAT");
+    EXPECT_EQ(users, row.outcome == Outcome::Kept ? usersBefore() : usersAfter());
+    EXPECT_EQ(holds(result.output, kUpdatedLine), row.outcome == Outcome::Replaced)
+        << result.output;
+    if (test.failureScreen != nullptr) {
+      EXPECT_TRUE(holds(result.output, test.failureScreen)) << result.output;
+    }
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kNewSettings);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
+  }
+}
+
+// A real full disk: a small tmpfs filled to the last block. The save fails
+// cleanly; the update run, which only overwrites bytes in place, succeeds.
+TEST(FileFaults, AFullFileSystem) {
+  if (auto reason = cannotMountTmpfs()) GTEST_SKIP() << *reason;
+  TempDir outside;
+  TempDir results;
+  std::filesystem::create_directory(outside / "disk");
+  writeFile(outside / "USERS.DAT", usersBefore());
+  // The save would write other values than these, which the update run uses.
+  writeFile(outside / "PELTARO.CFG", kNewSettings);
+  writeFile(outside / "input", "users.dat\nguest\n5\n7\nnew\ny");
+  const std::string disk = harness::shellQuote((outside / "disk").string());
+  const std::string binary = harness::shellQuote(PELTARO_BINARY);
+  const std::string keep = harness::shellQuote(results.path().string());
+  const std::string script =
+      "set -e\n"
+      "mount -t tmpfs -o size=256k tmpfs " +
+      disk +
+      "\n"
+      "cp " +
+      harness::shellQuote((outside / "USERS.DAT").string()) + " " +
+      harness::shellQuote((outside / "PELTARO.CFG").string()) + " " + disk +
+      "\n"
+      "cd " +
+      disk +
+      "\n"
+      "dd if=/dev/zero of=filler bs=4k 2>/dev/null || true\n"
+      "set +e\n" +
+      binary + " CONFIG < ../input > " + keep + "/save-output; echo $? > " + keep +
+      "/save-exit\n"
+      "cp PELTARO.CFG " +
+      keep +
+      "/PELTARO.CFG\n"
+      "ls > " +
+      keep + "/listing\n" + binary + " < /dev/null > " + keep + "/update-output; echo $? > " +
+      keep +
+      "/update-exit\n"
+      "cp USERS.DAT " +
+      keep + "/USERS.DAT\n";
+  const auto run = harness::runCommand(
+      {"setsid", "--wait", "timeout", "-k", "10", "120", "unshare", "-m", "sh", "-c", script});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+
+  EXPECT_EQ(readFile(results / "save-exit"), "0\n");
+  EXPECT_TRUE(holds(readFile(results / "save-output"),
+                    "Whoops, I don't see USERS.DAT where you specified......"));
+  EXPECT_EQ(readFile(results / "PELTARO.CFG"), kNewSettings);
+  EXPECT_EQ(readFile(results / "listing"), "PELTARO.CFG\nUSERS.DAT\nfiller\n");
+
+  EXPECT_EQ(readFile(results / "update-exit"), "0\n");
+  EXPECT_TRUE(holds(readFile(results / "update-output"), kUpdatedLine));
+  EXPECT_EQ(readFile(results / "USERS.DAT"), usersAfter());
+}
+
+}  // namespace
+}  // namespace peltaro::faults
