@@ -54,11 +54,21 @@ std::string settingsBytes(const GuestSettings& settings) {
 // The temporary file of one save: removed again unless it has been renamed
 // over the settings file.
 class TemporaryFile {
+  static constexpr int kNameAttempts = 100;
+
  public:
-  TemporaryFile()
-      : path_(std::string(kSettingsFileName) + "." + std::to_string(::getpid()) + ".tmp") {
+  TemporaryFile() {
     // Exclusive creation never follows a link or reuses someone else's file.
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kSettingsFileMode);
+    // A save killed earlier leaves its temporary behind, and a process in a
+    // container tends to get the same id on every run, so a name that is
+    // taken is passed over rather than failing every later save.
+    const std::string stem = std::string(kSettingsFileName) + "." + std::to_string(::getpid());
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      path_ = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp";
+      descriptor_ =
+          ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kSettingsFileMode);
+      if (descriptor_ >= 0 || errno != EEXIST) break;
+    }
     if (descriptor_ < 0) {
       int error = errno;
       fail(isRefused(error) ? FailureKind::AccessError

@@ -160,25 +160,18 @@ TEST_F(SettingsFileTest, FindsAndReplacesTheFileWhateverItsLetterCase) {
   EXPECT_EQ(readFile("peltaro.cfg"), kExampleBytes);
 }
 
-TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
-  const std::string old(kExampleBytes);
-  writeFile("PELTARO.CFG", old);
-  // A directory where the temporary file would be created blocks the save.
+TEST_F(SettingsFileTest, ATakenTemporaryNameIsPassedOver) {
+  writeFile("PELTARO.CFG", std::string(kExampleBytes));
+  // What a save killed earlier by a process of the same id leaves behind.
   std::string temporary = "PELTARO.CFG." + std::to_string(::getpid()) + ".tmp";
   fs::create_directory(temporary);
-  try {
-    saveSettings({"NEW", "NEW", 1, 2, "NEW"});
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::CannotCreate);
-    EXPECT_EQ(failure.file(), "PELTARO.CFG");
-  }
-  EXPECT_EQ(readFile("PELTARO.CFG"), old);
-  EXPECT_TRUE(fs::is_directory(temporary));
-  fs::remove(temporary);
+  saveSettings({"NEW", "NEW", 1, 2, "NEW"});
+  EXPECT_EQ(readFile("PELTARO.CFG"), "NEW\r\nNEW\r\n 1 \r\n 2 \r\nNEW\r\n");
+  EXPECT_EQ(entries(), (std::set<std::string>{"PELTARO.CFG", temporary}));
+}
 
+TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
   // A directory in the settings file's place refuses the replacement.
-  fs::remove("PELTARO.CFG");
   fs::create_directory("PELTARO.CFG");
   writeFile("PELTARO.CFG/inside", "x");
   try {
