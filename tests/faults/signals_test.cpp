@@ -1,0 +1,176 @@
+// Signals sent to the program while it waits on a real terminal (tmux): it
+// gives the terminal back as it found it, shows the cursor, saves nothing,
+// and dies of the signal; a stop and a continue leave it working.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/harness/run_command.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/tmux_terminal.h"
+
+namespace peltaro {
+namespace {
+
+using harness::shellQuote;
+using harness::TempDir;
+using harness::TmuxTerminal;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kWait{15000};
+constexpr milliseconds kPoll{20};
+
+// The program started so that its process id and terminal can be found.
+std::string startCommand(const TempDir& dir) {
+  const std::string run = "echo $$ > " + shellQuote((dir / "pid").string()) + "; tty > " +
+                          shellQuote((dir / "tty").string()) + "; ulimit -c 0; exec " +
+                          shellQuote(PELTARO_BINARY) + " CONFIG";
+  return "sh -c " + shellQuote(run);
+}
+
+// The first line of a file another process writes, once it is there.
+std::string firstLine(const std::filesystem::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  for (;;) {
+    std::ifstream in(file);
+    std::string line;
+    if (std::getline(in, line) && in) return line;
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("no " + file.string());
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto end = text.rfind(')');
+  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
+}
+
+testing::AssertionResult waitForState(pid_t pid, char state) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (processState(pid) != state) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return testing::AssertionFailure()
+             << "process " << pid << " is in state " << processState(pid) << ", not " << state;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  return testing::AssertionSuccess();
+}
+
+std::string sttyOf(const std::string& tty) {
+  std::string modes = harness::runCommand({"stty", "-F", tty, "-g"}).output;
+  while (!modes.empty() && modes.back() == '\n') modes.pop_back();
+  return modes;
+}
+
+// Types a whole dialogue up to its question, where the cursor is hidden and
+// any key would save.
+testing::AssertionResult reachTheQuestion(TmuxTerminal& terminal) {
+  for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
+    terminal.sendText(field);
+    terminal.sendKeys("Enter");
+  }
+  return terminal.waitFor("Is this OK (Y/n) ? :", kWait);
+}
+
+enum class Moment { TypingAField, AtTheQuestion };
+
+TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  const struct {
+    int signal;
+    Moment moment;
+  } cases[] = {
+      {SIGTERM, Moment::TypingAField},  {SIGTERM, Moment::AtTheQuestion},
+      {SIGHUP, Moment::AtTheQuestion},  {SIGINT, Moment::AtTheQuestion},
+      {SIGQUIT, Moment::AtTheQuestion}, {SIGSEGV, Moment::AtTheQuestion},
+      {SIGSEGV, Moment::TypingAField},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << sigabbrev_np(row.signal)
+                 << (row.moment == Moment::TypingAField ? " in a field" : " at the question"));
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::TmuxOptions options;
+    options.command = startCommand(dir);
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    if (row.moment == Moment::TypingAField) {
+      terminal.sendText("abc");
+      ASSERT_TRUE(terminal.waitFor("abc", kWait));
+    } else {
+      ASSERT_TRUE(reachTheQuestion(terminal));
+      // Hidden here, so seeing it afterwards shows that it was given back.
+      ASSERT_FALSE(terminal.cursor().visible);
+    }
+    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    ASSERT_EQ(::kill(pid, row.signal), 0);
+
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    EXPECT_EQ(terminal.exitCode(), 128 + row.signal);
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+    EXPECT_TRUE(terminal.cursor().visible);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
+// Stopped by TSTP under a shell with job control, then continued with fg.
+TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  harness::TmuxOptions options;
+  // No line editing, so that the shell leaves the terminal's modes alone.
+  options.command = "bash --norc --noprofile --noediting -i";
+  options.environment = {{"PS1", "ready> "}};
+  options.workingDirectory = dir.path();
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitFor("ready>", kWait));
+  terminal.sendText(startCommand(dir) + "\n");
+  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+  ASSERT_TRUE(reachTheQuestion(terminal));
+  const pid_t pid = std::stoi(firstLine(dir / "pid"));
+  const std::string tty = firstLine(dir / "tty");
+  const std::string raw = sttyOf(tty);
+  ASSERT_NE(raw, terminal.sttyBefore());
+
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(waitForState(pid, 'T'));
+  ASSERT_TRUE(terminal.waitFor("Stopped", kWait));
+  EXPECT_EQ(sttyOf(tty), terminal.sttyBefore());
+  EXPECT_TRUE(terminal.cursor().visible);
+
+  terminal.sendText("fg\n");
+  // Drawn anew: the question back on a screen of its own, the cursor hidden.
+  ASSERT_TRUE(terminal.waitFor(
+      [](const harness::Screen& screen) {
+        return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("Stopped") &&
+               !screen.cursor.visible;
+      },
+      kWait));
+  EXPECT_EQ(sttyOf(tty), raw);
+  EXPECT_EQ(processState(pid) == 'T', false);
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(terminal.waitFor("ready>", kWait));
+  terminal.sendText("exit $?\n");
+  ASSERT_TRUE(terminal.waitForExit(kWait));
+  EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  EXPECT_TRUE(terminal.cursor().visible);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
+}  // namespace
+}  // namespace peltaro
