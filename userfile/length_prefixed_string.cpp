@@ -21,8 +21,9 @@ void encode(std::string_view text, std::span<std::uint8_t> field) {
     throw Failure(FailureKind::Internal, "encode");
   }
   // Checked before anything is written: a length byte claiming more than the
-  // field holds would make the host read into the next field.
-  if (text.size() > field.size() - 1) {
+  // field holds would make the host read into the next field, and in a field
+  // wider than 256 bytes a longer text would wrap the byte's count.
+  if (text.size() > std::min<std::size_t>(field.size() - 1, kMaxFieldCharacters)) {
     throw Failure(FailureKind::Overflow, "encode");
   }
   field[0] = static_cast<std::uint8_t>(text.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,13 +14,16 @@ namespace peltaro {
 
 /// The blank that fills a field after its characters.
 inline constexpr std::uint8_t kFieldFiller = 0x20;
+/// The most characters a length byte can count, whatever the field's size.
+inline constexpr std::size_t kMaxFieldCharacters = 255;
 
 /// The counted characters of `field`, never more than its S-1 bytes of text;
 /// throws Failure(Internal) for a field without a length byte.
 std::string decode(std::span<const std::uint8_t> field);
 
 /// Rewrites all of `field`: length byte, `text`, blanks to the end. A text
-/// longer than S-1 throws Failure(Overflow, "encode") and leaves the field as it was.
+/// longer than S-1 or kMaxFieldCharacters throws Failure(Overflow, "encode")
+/// and leaves the field as it was.
 void encode(std::string_view text, std::span<std::uint8_t> field);
 
 }  // namespace peltaro

@@ -83,5 +83,20 @@ TEST(LengthPrefixedStringTest, EncodeRefusesTextBeyondCapacityAndKeepsField) {
   }
 }
 
+// A length byte counts at most 255 characters: in a wider field a longer text
+// must not wrap the count (256 would read back as an empty text).
+TEST(LengthPrefixedStringTest, EncodeInAFieldWiderThanALengthByteCounts) {
+  std::array<std::uint8_t, 300> field;
+  field.fill(0x55);
+  const auto before = field;
+  EXPECT_THROW(encode(std::string(256, 'L'), field), Failure);
+  EXPECT_EQ(field, before);
+
+  encode(std::string(255, 'L'), field);
+  EXPECT_EQ(field[0], 255);
+  EXPECT_EQ(decode(field), std::string(255, 'L'));
+  EXPECT_EQ(field.back(), kFieldFiller);
+}
+
 }  // namespace
 }  // namespace peltaro
