@@ -105,6 +105,17 @@ std::optional<std::string> cannotMountTmpfs() {
   return std::nullopt;
 }
 
+std::optional<std::string> cannotUsePidNamespace() {
+  if (::geteuid() != 0) return "not root, so no process id namespace can be made";
+  try {
+    const auto result = harness::runCommand({"unshare", "-p", "-f", "true"});
+    if (result.exitCode != 0) return "cannot make a process id namespace: " + result.errors;
+  } catch (const std::system_error& error) {
+    return std::string("unshare cannot be run: ") + error.what();
+  }
+  return std::nullopt;
+}
+
 std::string settingsFile(const std::string& path, const std::string& realName, int timeLeft,
                          int credits, const std::string& password) {
   // The printed number form: a blank in the sign position and one after.

@@ -63,6 +63,10 @@ std::optional<std::string> cannotRunAsNobody();
 /// namespace; the reason when it cannot.
 std::optional<std::string> cannotMountTmpfs();
 
+/// Whether this process can start programs in a new process id namespace;
+/// the reason when it cannot.
+std::optional<std::string> cannotUsePidNamespace();
+
 /// The bytes of a settings file holding these values, as the dialogue writes it.
 std::string settingsFile(const std::string& path, const std::string& realName, int timeLeft,
                          int credits, const std::string& password);

@@ -62,7 +62,7 @@ TEST(KillPoints, TheSettingsFileIsTheOldOrTheNewOne) {
 // In a container the program tends to get the same process id on every
 // run, and so the temporary file name that a killed save left behind.
 TEST(KillPoints, ALeftoverTemporaryOfTheSameProcessIdDoesNotBlockTheSave) {
-  if (auto reason = cannotMountTmpfs()) GTEST_SKIP() << *reason;  // root and namespaces
+  if (auto reason = cannotUsePidNamespace()) GTEST_SKIP() << *reason;
   TempDir dir;
   writeFile(dir / "USERS.DAT", usersBefore());
   writeFile(dir / "PELTARO.CFG", kOldSettings);
