@@ -81,10 +81,13 @@ RunResult runProgram(const Launch& launch) {
 std::optional<std::string> cannotRunAsNobody() {
   if (::geteuid() != 0) return "not root, so the program cannot be run as another user";
   try {
-    const auto probe =
-        harness::runCommand({"setpriv", "--reuid=" + std::to_string(kNobody),
-                             "--regid=" + std::to_string(kNobody), "--clear-groups", "true"});
-    if (probe.exitCode != 0) return "setpriv cannot switch to nobody: " + probe.errors;
+    const auto probe = harness::runCommand({"setpriv", "--reuid=" + std::to_string(kNobody),
+                                            "--regid=" + std::to_string(kNobody), "--clear-groups",
+                                            "test", "-x", PELTARO_BINARY});
+    // The build may sit in a directory that nobody cannot enter.
+    if (probe.exitCode != 0) {
+      return "nobody cannot run " + std::string(PELTARO_BINARY) + " " + probe.errors;
+    }
   } catch (const std::system_error& error) {
     return std::string("setpriv cannot be run: ") + error.what();
   }
