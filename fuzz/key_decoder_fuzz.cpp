@@ -1,0 +1,145 @@
+// The key decoder over arbitrary terminal bytes that arrive in pieces at
+// arbitrary moments. Bytes whose pieces follow each other within the escape
+// timeout belong together, so however they are cut they must read as the
+// same bytes fed at once; a gap of the timeout or more ends such a group.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/key.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+using peltaro::fuzz::require;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The largest scan code the decoder gives: Alt+F12.
+constexpr std::uint8_t kLargestScanCode = 140;
+// Pieces are 1 to this many bytes long.
+constexpr std::size_t kLongestPiece = 16;
+// Gaps run from 0 to just under twice the timeout, so both sides of it come up.
+constexpr int kGapRange = 2 * static_cast<int>(peltaro::kEscapeTimeout.count());
+
+struct Piece {
+  std::string bytes;
+  milliseconds gap;  // since the piece before
+};
+
+struct Setup {
+  peltaro::TerminalFlavour flavour;
+  bool expectingReport;
+};
+
+void checkEvent(const peltaro::KeyEvent& event, const Setup& setup) {
+  if (const auto* key = std::get_if<peltaro::Key>(&event)) {
+    switch (key->kind) {
+      case peltaro::Key::Kind::Character:
+        require(key->code != 0, "a character key is never byte 0");
+        break;
+      case peltaro::Key::Kind::Extended:
+        require(key->code != 0 && key->code <= kLargestScanCode, "a scan code is a PC key's");
+        break;
+      case peltaro::Key::Kind::Break:
+      case peltaro::Key::Kind::Other:
+        require(key->code == 0, "a key without a code carries none");
+        break;
+    }
+  } else if (const auto* report = std::get_if<peltaro::CursorReport>(&event)) {
+    require(setup.expectingReport, "a cursor report only while one is awaited");
+    require(report->row >= 1 && report->column >= 1, "a cursor report counts from 1");
+  }
+}
+
+peltaro::KeyDecoder makeDecoder(const Setup& setup) {
+  peltaro::KeyDecoder decoder(setup.flavour);
+  decoder.expectCursorReport(setup.expectingReport);
+  return decoder;
+}
+
+// Takes every event due at `now`. A caller waits as long as timeUntilDue
+// says, so once next() has nothing it must not say "at once".
+void drain(peltaro::KeyDecoder& decoder, Clock::time_point now, const Setup& setup,
+           std::vector<peltaro::KeyEvent>& events) {
+  while (std::optional<peltaro::KeyEvent> event = decoder.next(now)) {
+    checkEvent(*event, setup);
+    events.push_back(*event);
+  }
+  const std::optional<milliseconds> due = decoder.timeUntilDue(now);
+  require(!due || *due > milliseconds{0}, "nothing is due at once when next() gives nothing");
+}
+
+// The whole run ends with the timeout passed since the last byte: by then
+// every byte has become an event or been dropped.
+void finish(peltaro::KeyDecoder& decoder, Clock::time_point last, const Setup& setup,
+            std::vector<peltaro::KeyEvent>& events) {
+  drain(decoder, last + peltaro::kEscapeTimeout, setup, events);
+  require(!decoder.timeUntilDue(last + peltaro::kEscapeTimeout), "nothing pending after timeout");
+}
+
+enum class Polling { EveryPiece, AtEnd };
+
+std::vector<peltaro::KeyEvent> feedPieces(const std::vector<Piece>& pieces, const Setup& setup,
+                                          Polling polling) {
+  peltaro::KeyDecoder decoder = makeDecoder(setup);
+  std::vector<peltaro::KeyEvent> events;
+  Clock::time_point now{std::chrono::hours(1)};
+  for (const Piece& piece : pieces) {
+    now += piece.gap;
+    if (polling == Polling::EveryPiece) drain(decoder, now, setup, events);
+    decoder.feed(piece.bytes, now);
+    if (polling == Polling::EveryPiece) drain(decoder, now, setup, events);
+  }
+  finish(decoder, now, setup, events);
+  return events;
+}
+
+// What the pieces should read as: each group of pieces that came within the
+// timeout of each other, fed at once to a decoder of its own.
+std::vector<peltaro::KeyEvent> feedGroups(const std::vector<Piece>& pieces, const Setup& setup) {
+  std::vector<peltaro::KeyEvent> events;
+  std::size_t first = 0;
+  while (first < pieces.size()) {
+    std::string group = pieces[first].bytes;
+    std::size_t end = first + 1;
+    for (; end < pieces.size() && pieces[end].gap < peltaro::kEscapeTimeout; ++end) {
+      group += pieces[end].bytes;
+    }
+    peltaro::KeyDecoder decoder = makeDecoder(setup);
+    const Clock::time_point now{std::chrono::hours(1)};
+    decoder.feed(group, now);
+    drain(decoder, now, setup, events);
+    finish(decoder, now, setup, events);
+    first = end;
+  }
+  return events;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  peltaro::fuzz::FuzzInput input(data, size);
+  const std::uint8_t flags = input.byte();
+  const Setup setup{
+      (flags & 1) != 0 ? peltaro::TerminalFlavour::LinuxConsole : peltaro::TerminalFlavour::Generic,
+      (flags & 2) != 0};
+  std::vector<Piece> pieces;
+  while (!input.empty()) {
+    const std::size_t length = input.byte() % kLongestPiece + 1;
+    const milliseconds gap{input.byte() % kGapRange};
+    const std::string_view bytes = input.bytes(length);
+    if (bytes.empty()) break;
+    pieces.push_back({std::string(bytes), gap});
+  }
+
+  const std::vector<peltaro::KeyEvent> expected = feedGroups(pieces, setup);
+  require(feedPieces(pieces, setup, Polling::EveryPiece) == expected,
+          "pieces polled as they come read as their groups fed at once");
+  require(feedPieces(pieces, setup, Polling::AtEnd) == expected,
+          "pieces polled only at the end read as their groups fed at once");
+  return 0;
+}

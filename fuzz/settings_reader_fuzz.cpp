@@ -1,0 +1,66 @@
+// The settings reader over arbitrary file contents: the five items are read
+// as the update run reads them, and the only way out is a Failure of the
+// kinds a bad settings file may give.
+#include <cmath>
+#include <string>
+
+#include "console/number_text/number_text.h"
+#include "console/number_text/text_reader.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/failure.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+using peltaro::fuzz::require;
+
+constexpr char kQuote = '"';
+
+bool contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+// A text item never carries the bytes its reading drops or stops at.
+std::string checkedTextItem(peltaro::TextReader& reader) {
+  // readTextItem skips these blanks itself; skipping them here first only
+  // lets us see whether the item is quoted.
+  reader.skipBlanks();
+  const bool quoted = reader.peek() == kQuote;
+  const std::string item = peltaro::readTextItem(reader);
+  require(!contains(item, '\0'), "a text item holds no byte 0");
+  require(!contains(item, static_cast<char>(peltaro::TextReader::kEndOfFileMark)),
+          "a text item stops at the end-of-file mark");
+  if (quoted) {
+    require(!contains(item, kQuote), "a quoted item ends at its closing quote");
+  } else {
+    require(!contains(item, ',') && !contains(item, '\r') && !contains(item, '\n'),
+            "an unquoted item ends at a comma or a line end");
+    if (!item.empty()) {
+      require(item.front() != ' ' && item.front() != '\t', "no blank or tab at an item's front");
+      require(item.back() != ' ', "no blank at an item's end");
+    }
+  }
+  return item;
+}
+
+void checkedNumberItem(peltaro::TextReader& reader) {
+  require(std::isfinite(peltaro::readNumberItem(reader)), "a number item is finite");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  peltaro::TextReader reader =
+      peltaro::TextReader::overText(std::string(reinterpret_cast<const char*>(data), size));
+  try {
+    checkedTextItem(reader);
+    checkedTextItem(reader);
+    checkedNumberItem(reader);
+    checkedNumberItem(reader);
+    checkedTextItem(reader);
+  } catch (const peltaro::Failure& failure) {
+    const peltaro::FailureKind kind = failure.kind();
+    require(kind == peltaro::FailureKind::InputPastEnd || kind == peltaro::FailureKind::Overflow ||
+                kind == peltaro::FailureKind::TypeMismatch,
+            "a settings text fails only as too short, too large or a wrong suffix");
+  }
+  return 0;
+}
