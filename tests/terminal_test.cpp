@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/program_fixture.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
@@ -32,7 +33,7 @@ struct Colours {
 
 void expectColours(const harness::Screen& screen, std::initializer_list<Colours> cells) {
   for (const auto& c : cells) {
-    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+    SCOPED_TRACE(::testing::Message() << "row " << c.row << " column " << c.column);
     const auto& cell = screen.cell(c.row, c.column);
     EXPECT_EQ(cell.glyph, c.glyph);
     EXPECT_EQ(cell.foreground, c.foreground);
@@ -131,10 +132,7 @@ TEST(Terminal, BreakInAFieldPromptsForAKeyAndSavesNothing) {
 TEST(Terminal, UpdateRunProgressLinesInTheirColours) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;
-  std::string users(2 * 1567, 'x');
-  users[1567 + 37] = 5;
-  users.replace(1567 + 38, 5, "GUEST");
-  writeFile(dir / "USERS.DAT", users);
+  writeFile(dir / "USERS.DAT", testing::userFileBytes({"X", "GUEST"}));
   writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
   TmuxTerminal terminal(inDirectory(dir, ""));
   ASSERT_TRUE(terminal.waitForExit());
