@@ -113,6 +113,6 @@ constexpr Block kBlock = makeBlock();
 
 }  // namespace
 
-std::span<const std::uint8_t> builtInForm() { return kBlock; }
+ScreenImage builtInForm() { return kBlock; }
 
 }  // namespace peltaro

@@ -65,7 +65,7 @@ std::uint16_t wordAt(std::span<const std::uint8_t> block, std::size_t offset) {
 
 }  // namespace
 
-void drawImage(ImageTarget& target, std::span<const std::uint8_t> block, int startCell) {
+void drawImage(ImageTarget& target, ScreenImage block, int startCell) {
   if (!target.isColourTextScreen()) {
     target.writeStandardOutput(image::kUnsupportedMessage);
     return;

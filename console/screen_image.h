@@ -64,10 +64,13 @@ class ImageTarget {
   virtual void writeStandardOutput(std::string_view bytes) = 0;
 };
 
+/// A whole ScreenImage block: the header words, then the encoded stream.
+using ScreenImage = std::span<const std::uint8_t>;
+
 /// Decodes the stream of a ScreenImage `block` into the target's cells from
 /// `startCell` on. Writes no cell outside 0-1999 and never reads past the
 /// block; a stream that ends inside an operand stops there. When the target
 /// is not a text screen, writes `image::kUnsupportedMessage` and draws nothing.
-void drawImage(ImageTarget& target, std::span<const std::uint8_t> block, int startCell);
+void drawImage(ImageTarget& target, ScreenImage block, int startCell);
 
 }  // namespace peltaro

@@ -52,7 +52,7 @@ class TextConsole : public ImageTarget {
   void writeStandardOutput(std::string_view bytes) override { device_.writeOutput(bytes); }
 
   const Screen& screen() const { return screen_; }
-  std::uint8_t attribute() const { return attribute_; }
+  CellAttribute attribute() const { return attribute_; }
   bool outputIsConsole() const { return outputIsConsole_; }
   bool inputIsConsole() const { return inputIsConsole_; }
 
@@ -79,7 +79,7 @@ class TextConsole : public ImageTarget {
   bool inputIsConsole_;
   int foreground_ = 7;
   int background_ = 0;
-  std::uint8_t attribute_ = 0x07;
+  CellAttribute attribute_ = 0x07;
   bool scrollPending_ = false;
   int outputColumn_ = 1;  // column on redirected output, counted from the last line end
   bool skipLineFeed_ = false;

@@ -4,11 +4,14 @@
 
 namespace peltaro {
 
+/// The colour byte of a cell: bits 0-3 foreground, 4-6 background, 7 blink.
+using CellAttribute = std::uint8_t;
+
 /// One character cell of a PC colour text screen: a code page 437 byte and
 /// its colour byte (bits 0-3 foreground, 4-6 background, 7 blink).
 struct Cell {
   std::uint8_t character = ' ';
-  std::uint8_t attribute = 0x07;
+  CellAttribute attribute = 0x07;
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };

@@ -16,7 +16,7 @@ std::string decode(std::span<const std::uint8_t> field) {
   return std::string(field.begin() + 1, field.begin() + 1 + static_cast<std::ptrdiff_t>(length));
 }
 
-void encode(std::string_view text, std::span<std::uint8_t> field) {
+void encode(std::string_view text, LengthPrefixedString field) {
   if (field.empty()) {
     throw Failure(FailureKind::Internal, "encode");
   }
