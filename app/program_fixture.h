@@ -18,16 +18,12 @@ namespace peltaro::testing {
 /// Changes into a fresh temporary directory for the life of the object.
 class WorkingDirectory {
  public:
-  WorkingDirectory() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path());
-  }
-  ~WorkingDirectory() { std::filesystem::current_path(previous_); }
   const std::filesystem::path& path() const { return dir_.path(); }
   std::filesystem::path operator/(const std::filesystem::path& name) const { return dir_ / name; }
 
  private:
   harness::TempDir dir_;
-  std::filesystem::path previous_;
+  harness::CurrentDirectory inside_{dir_.path()};
 };
 
 /// A record whose every byte differs from its neighbours', so that any

@@ -8,41 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "tests/harness/temp_dir.h"
+
 namespace peltaro {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "peltaro-path-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = fs::canonical(pattern);
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Runs the test body with the current directory changed, and changes back.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const fs::path& path) : saved_(fs::current_path()) {
-    fs::current_path(path);
-  }
-  ~CurrentDirectory() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
 
 void touch(const fs::path& path) { std::ofstream(path).put('x'); }
 
@@ -65,10 +36,12 @@ class DosPathTest : public testing::Test {
     fs::create_directories(root() / "\xC3\x84GIR");
     touch(root() / "\xC3\x84GIR/\xC3\xA8.dat");
   }
-  const fs::path& root() const { return directory_.path(); }
+  // Canonical, so that resolved paths compare equal where the temporary
+  // directory is reached through a link.
+  fs::path root() const { return fs::canonical(directory_.path()); }
   std::string at(const std::string& relative) const { return root().string() + relative; }
 
-  TempDirectory directory_;
+  harness::TempDir directory_;
 };
 
 TEST_F(DosPathTest, AbsolutePathsMatchExactlyThenIgnoringCase) {
@@ -124,7 +97,7 @@ TEST_F(DosPathTest, DriveLetterStandsForTheRoot) {
 }
 
 TEST_F(DosPathTest, RelativePathsStayRelative) {
-  CurrentDirectory inside(root() / "Home/bbs");
+  harness::CurrentDirectory inside(root() / "Home/bbs");
   struct {
     std::string configured;
     std::string expected;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/harness/temp_dir.h"
 
 namespace peltaro {
 namespace {
@@ -26,17 +27,9 @@ namespace fs = std::filesystem;
 // always lives in the current directory.
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "peltaro-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    fs::current_path(directory_);
-  }
+  // A test may take permissions away; give them back so that it can go.
   void TearDown() override {
-    fs::current_path(previous_);
     fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(directory_);
   }
 
   std::set<std::string> entries() const {
@@ -47,8 +40,9 @@ class SettingsFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path previous_;
-  fs::path directory_;
+  harness::TempDir temporary_;
+  harness::CurrentDirectory inside_{temporary_.path()};
+  fs::path directory_ = temporary_.path();
 };
 
 void writeFile(const std::string& name, std::string_view bytes) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/harness/temp_dir.h"
 
 namespace peltaro {
 namespace {
@@ -29,23 +30,12 @@ using Bytes = std::vector<std::uint8_t>;
 // has given up root can still reach it.
 class TempDirectory {
  public:
-  TempDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "peltaro-userfile-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    fs::permissions(path_, fs::perms(0755));
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
+  TempDirectory() { fs::permissions(directory_.path(), fs::perms(0755)); }
+  std::string operator/(const std::string& name) const { return (directory_ / name).string(); }
+  const fs::path& path() const { return directory_.path(); }
 
  private:
-  fs::path path_;
+  harness::TempDir directory_;
 };
 
 // Record n is filled with bytes that depend on n and the offset, so a record

@@ -23,6 +23,19 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// Makes `directory` the current directory for the life of the object, and
+/// changes back afterwards.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::filesystem::path& directory);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
 /// Every byte of the file; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 
