@@ -71,6 +71,14 @@ std::optional<std::string> cannotUsePidNamespace();
 std::string settingsFile(const std::string& path, const std::string& realName, int timeLeft,
                          int credits, const std::string& password);
 
+/// The lines a scripted dialogue types: path, name, time, credits,
+/// password, then "y" at the question.
+inline constexpr const char* kDialogueInput = "users.dat\nguest\n60\n100\npw\ny";
+/// The settings file that kDialogueInput saves.
+inline const std::string kDialogueSettings = settingsFile("USERS.DAT", "GUEST", 60, 100, "PW");
+/// A settings file that stands before a save, so that its replacement shows.
+inline const std::string kOldSettings = settingsFile("OLD.DAT", "OLD NAME", 1, 2, "OLDPW");
+
 /// A user file of four records; the guest GUEST is record 3, SYSOP record 2.
 /// Every byte differs from its neighbours, so that any change stands out.
 std::string usersBefore();

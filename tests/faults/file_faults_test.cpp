@@ -51,9 +51,6 @@ std::string describe(const FaultCase& row) {
 
 constexpr int kShort = 0;
 
-const std::string kOldSettings = settingsFile("OLD.DAT", "OLD NAME", 1, 2, "OLDPW");
-const std::string kNewSettings = settingsFile("USERS.DAT", "GUEST", 60, 100, "PW");
-constexpr const char* kDialogueInput = "users.dat\nguest\n60\n100\npw\ny";
 constexpr const char* kUserFileScreen = "Whoops, I don't see USERS.DAT where you specified......";
 constexpr const char* kSettingsScreen = "Config file (PELTARO.CFG) must be in current directory!";
 constexpr const char* kSavedLine = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
@@ -104,7 +101,7 @@ TEST(FileFaults, TheSaveKeepsTheOldFileOrPutsTheNewOneAndSaysWhich) {
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_GE(result.faultsInjected, 1) << "the fault never struck";
     const bool saved = row.outcome != Outcome::Kept;
-    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), saved ? kNewSettings : kOldSettings);
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), saved ? kDialogueSettings : kOldSettings);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
     EXPECT_EQ(holds(result.output, kUserFileScreen), row.outcome != Outcome::Replaced)
         << result.output;
@@ -148,7 +145,7 @@ TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
     SCOPED_TRACE(describe(row));
     TempDir dir;
     writeFile(dir / "USERS.DAT", usersBefore());
-    writeFile(dir / "PELTARO.CFG", kNewSettings);
+    writeFile(dir / "PELTARO.CFG", kDialogueSettings);
     Launch run;
     run.directory = dir.path();
     run.fault = row.fault;
@@ -162,7 +159,7 @@ TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
     if (test.failureScreen != nullptr) {
       EXPECT_TRUE(holds(result.output, test.failureScreen)) << result.output;
     }
-    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kNewSettings);
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
   }
 }
@@ -176,7 +173,7 @@ TEST(FileFaults, AFullFileSystem) {
   std::filesystem::create_directory(outside / "disk");
   writeFile(outside / "USERS.DAT", usersBefore());
   // The save would write other values than these, which the update run uses.
-  writeFile(outside / "PELTARO.CFG", kNewSettings);
+  writeFile(outside / "PELTARO.CFG", kDialogueSettings);
   writeFile(outside / "input", "users.dat\nguest\n5\n7\nnew\ny");
   const std::string disk = harness::shellQuote((outside / "disk").string());
   const std::string binary = harness::shellQuote(PELTARO_BINARY);
@@ -213,7 +210,7 @@ TEST(FileFaults, AFullFileSystem) {
   EXPECT_EQ(readFile(results / "save-exit"), "0\n");
   EXPECT_TRUE(holds(readFile(results / "save-output"),
                     "Whoops, I don't see USERS.DAT where you specified......"));
-  EXPECT_EQ(readFile(results / "PELTARO.CFG"), kNewSettings);
+  EXPECT_EQ(readFile(results / "PELTARO.CFG"), kDialogueSettings);
   EXPECT_EQ(readFile(results / "listing"), "PELTARO.CFG\nUSERS.DAT\nfiller\n");
 
   EXPECT_EQ(readFile(results / "update-exit"), "0\n");

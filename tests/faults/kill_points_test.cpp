@@ -14,10 +14,6 @@ using harness::readFile;
 using harness::TempDir;
 using harness::writeFile;
 
-const std::string kOldSettings = settingsFile("OLD.DAT", "OLD NAME", 1, 2, "OLDPW");
-const std::string kNewSettings = settingsFile("USERS.DAT", "GUEST", 60, 100, "PW");
-constexpr const char* kDialogueInput = "users.dat\nguest\n60\n100\npw\ny";
-
 Launch saveKilledAt(const TempDir& dir, const std::string& step) {
   Launch launch;
   launch.directory = dir.path();
@@ -46,13 +42,13 @@ TEST(KillPoints, TheSettingsFileIsTheOldOrTheNewOne) {
     writeFile(dir / "PELTARO.CFG", kOldSettings);
     const RunResult killed = runProgram(saveKilledAt(dir, row.step));
     EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the hook did not kill the save";
-    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), row.replaced ? kNewSettings : kOldSettings);
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), row.replaced ? kDialogueSettings : kOldSettings);
 
     // A killed save cannot remove its temporary file; the next save is not
     // hindered by it and leaves only its own result.
     const RunResult again = runProgram(saveKilledAt(dir, ""));
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kNewSettings);
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
     int temporaries = 0;
     for (const std::string& name : entries(dir.path())) temporaries += isTemporary(name);
     EXPECT_EQ(temporaries, row.replaced ? 0 : 1);
@@ -80,8 +76,8 @@ TEST(KillPoints, ALeftoverTemporaryOfTheSameProcessIdDoesNotBlockTheSave) {
   ASSERT_EQ(readFile(dir / "PELTARO.CFG"), kOldSettings);
   ASSERT_TRUE(std::filesystem::exists(dir / "PELTARO.CFG.2.tmp"));
   inNamespace("none");
-  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kNewSettings);
-  EXPECT_EQ(readFile(dir / "PELTARO.CFG.2.tmp"), kNewSettings) << "the leftover was touched";
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG.2.tmp"), kDialogueSettings) << "the leftover was touched";
 }
 
 }  // namespace

@@ -15,9 +15,6 @@ using harness::readFile;
 using harness::TempDir;
 using harness::writeFile;
 
-const std::string kOldSettings = settingsFile("USERS.DAT", "OLD NAME", 1, 2, "OLDPW");
-const std::string kNewSettings = settingsFile("USERS.DAT", "GUEST", 60, 100, "PW");
-constexpr const char* kDialogueInput = "users.dat\nguest\n60\n100\npw\ny";
 constexpr const char* kSavedLine = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
 constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
 
@@ -92,7 +89,7 @@ TEST(Permissions, AnUnprivilegedUserLosesNothing) {
     EXPECT_TRUE(holds(result.output, row.shows)) << result.output;
     if (row.mode == Mode::Dialogue) {
       EXPECT_EQ(holds(result.output, kSavedLine), row.changed);
-      EXPECT_EQ(readFile(work / "PELTARO.CFG"), row.changed ? kNewSettings : settingsBefore);
+      EXPECT_EQ(readFile(work / "PELTARO.CFG"), row.changed ? kDialogueSettings : settingsBefore);
       EXPECT_EQ(readFile(users), usersBefore());
     } else {
       EXPECT_EQ(holds(result.output, kUpdatedLine), row.changed);

@@ -16,10 +16,6 @@ using harness::readFile;
 using harness::TempDir;
 using harness::writeFile;
 
-const std::string kSettings = settingsFile("USERS.DAT", "GUEST", 60, 100, "PW");
-const std::string kOldSettings = settingsFile("OLD.DAT", "OLD NAME", 1, 2, "OLDPW");
-constexpr const char* kDialogueInput = "users.dat\nguest\n60\n100\npw\ny";
-
 struct StreamCase {
   const char* arguments;
   const char* redirections;
@@ -38,7 +34,7 @@ TEST(StandardStreams, ClosedOrFullWithoutATerminal) {
     TempDir dir;
     writeFile(dir / "USERS.DAT", usersBefore());
     const bool dialogue = std::string_view(row.arguments) == "CONFIG";
-    writeFile(dir / "PELTARO.CFG", dialogue ? kOldSettings : kSettings);
+    writeFile(dir / "PELTARO.CFG", dialogue ? kOldSettings : kDialogueSettings);
     Launch launch;
     launch.directory = dir.path();
     launch.arguments = row.arguments;
@@ -47,11 +43,11 @@ TEST(StandardStreams, ClosedOrFullWithoutATerminal) {
     const RunResult result = runProgram(launch);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     if (dialogue) {
-      EXPECT_EQ(readFile(dir / "PELTARO.CFG"), row.inputEnds ? kOldSettings : kSettings);
+      EXPECT_EQ(readFile(dir / "PELTARO.CFG"), row.inputEnds ? kOldSettings : kDialogueSettings);
       EXPECT_EQ(readFile(dir / "USERS.DAT"), usersBefore());
     } else {
       EXPECT_EQ(readFile(dir / "USERS.DAT"), usersAfter());
-      EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kSettings);
+      EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
     }
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
   }
@@ -73,7 +69,7 @@ TEST(StandardStreams, ClosedOnATerminal) {
     SCOPED_TRACE(std::string("peltaro ") + row.arguments + " " + row.redirections);
     TempDir dir;
     writeFile(dir / "USERS.DAT", usersBefore());
-    writeFile(dir / "PELTARO.CFG", kSettings);
+    writeFile(dir / "PELTARO.CFG", kDialogueSettings);
     harness::TmuxOptions options;
     options.command =
         harness::shellQuote(PELTARO_BINARY) + " " + row.arguments + " " + row.redirections;
@@ -88,7 +84,7 @@ TEST(StandardStreams, ClosedOnATerminal) {
     }
     const bool dialogue = std::string_view(row.arguments) == "CONFIG";
     EXPECT_EQ(readFile(dir / "USERS.DAT"), dialogue ? usersBefore() : usersAfter());
-    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kSettings);
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
   }
 }
 
