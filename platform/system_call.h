@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+
+namespace peltaro {
+
+/// Calls `call` again for as long as it fails with EINTR, so that a signal
+/// (a resize, a stop and continue) never fails an operation. Returns the
+/// call's own result; errno is the call's when that result reports a failure.
+template <typename Call>
+auto retryOnInterrupt(Call&& call) {
+  for (;;) {
+    auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
+
+/// How a transfer of a whole buffer ended: `done` bytes went through and
+/// `error` is 0 when all of them did, else the errno that stopped it.
+struct TransferResult {
+  std::size_t done = 0;
+  int error = 0;
+
+  bool complete() const { return error == 0; }
+};
+
+/// Writes all of `bytes` to `descriptor` (at `offset` when it is not
+/// negative, with pwrite). EINTR is retried; EAGAIN waits until the descriptor
+/// takes output again; a call that stores nothing (n == 0) stops with ENOSPC,
+/// since writing on would never end.
+TransferResult writeAll(int descriptor, std::string_view bytes, off_t offset = -1);
+
+/// Reads up to `size` bytes into `buffer` (at `offset` when it is not
+/// negative, with pread) until the buffer is full or the file ends. EINTR is
+/// retried and EAGAIN waits for input. `done` below `size` with no error is
+/// the end of the file.
+TransferResult readFull(int descriptor, void* buffer, std::size_t size, off_t offset = -1);
+
+}  // namespace peltaro
