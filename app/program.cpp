@@ -1,39 +1,104 @@
 #include "app/program.h"
 
-#include <functional>
 #include <new>
+#include <utility>
 
 #include "app/dialogue.h"
 #include "app/mode_choice.h"
 #include "app/update_run.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 
-ProgramOutcome Program::run(std::string_view commandTail) {
-  // Every way out of a step is an exception: the endings throw ProgramEnd,
-  // anything else is handed to the ending that belongs to it, which may in
-  // turn meet a failure of its own (closing a file) and be handled once more.
-  std::function<void()> step = [&] { runModes(commandTail); };
-  for (int handled = 0; handled < 4; ++handled) {
-    try {
-      step();
-      break;
-    } catch (const ProgramEnd&) {
-      break;
-    } catch (const Failure& failure) {
-      step = [this, failure] { handleFailure(failure); };
-    } catch (const ConsoleStop& stop) {
-      step = [this, stop] { handleStop(stop); };
-    } catch (const std::bad_alloc&) {
-      step = [this] { handleFailure(Failure(FailureKind::OutOfMemory, "program")); };
-    } catch (const std::exception& error) {
-      const std::string what = error.what();
-      step = [this, what] { handleFailure(Failure(FailureKind::Internal, what)); };
-    } catch (...) {
-      step = [this] { handleFailure(Failure(FailureKind::Internal, "program")); };
+namespace {
+
+StepEnd stopped(StepEnd::Kind kind, int signal = 0) { return StepEnd{kind, std::nullopt, signal}; }
+
+StepEnd failed(FailureKind kind, std::string operation) {
+  return StepEnd{StepEnd::Kind::Failed, Failure(kind, std::move(operation))};
+}
+
+// Runs one step and tells what it ran into: the one place that knows which
+// exception stands for which way out of a step.
+template <typename Step>
+StepEnd runStep(Step&& step) {
+  using Kind = StepEnd::Kind;
+  try {
+    step();
+  } catch (const ProgramEnd&) {
+    // An ending ran to its end.
+  } catch (const Failure& failure) {
+    return StepEnd{Kind::Failed, failure};
+  } catch (const ConsoleStop& stop) {
+    switch (stop.reason) {
+      case ConsoleStop::Reason::Break:
+        return stopped(Kind::Break);
+      case ConsoleStop::Reason::InputEnded:
+        return stopped(Kind::InputEnded);
+      case ConsoleStop::Reason::Signal:
+        return stopped(Kind::Signal, stop.signal);
     }
+  } catch (const TerminationRequested& request) {
+    return stopped(Kind::Signal, request.signal);
+  } catch (const std::bad_alloc&) {
+    return failed(FailureKind::OutOfMemory, "program");
+  } catch (const std::exception& error) {
+    return failed(FailureKind::Internal, error.what());
+  } catch (...) {
+    return failed(FailureKind::Internal, "program");
   }
+  return stopped(Kind::Done);
+}
+
+}  // namespace
+
+ProgramOutcome Program::run(std::string_view commandTail) {
+  const StepEnd happened = runStep([&] { runModes(commandTail); });
+  const Ending ending = endingFor(happened);
+  if (ending == Ending::None) return ProgramOutcome{signal_};
+  const StepEnd ended = runStep([&] { end(ending, happened); });
+  // What an ending runs into gets one ending more: a failure is not trapped
+  // again but told by the untrapped report. When that report is what failed,
+  // there is nothing left to tell it on, and the program ends as it stands.
+  const Ending last = endingFor(ended);
+  if (last != Ending::None && last != ending) runStep([&] { end(last, ended); });
   return ProgramOutcome{signal_};
+}
+
+Ending Program::endingFor(const StepEnd& happened) const {
+  switch (happened.kind) {
+    case StepEnd::Kind::Done:
+      return Ending::None;
+    case StepEnd::Kind::Failed:
+      // Once an ending has begun no trap is in force.
+      return trap_ && !ending_ ? Ending::TrapScreen : Ending::UntrappedReport;
+    case StepEnd::Kind::Break:
+      return Ending::Break;
+    case StepEnd::Kind::InputEnded:
+      return Ending::Normal;
+    case StepEnd::Kind::Signal:
+      return Ending::Signal;
+  }
+  return Ending::None;
+}
+
+void Program::end(Ending ending, const StepEnd& happened) {
+  switch (ending) {
+    case Ending::None:
+      break;
+    case Ending::Normal:
+      endProgram();
+    case Ending::TrapScreen:
+      ending_ = true;
+      showFailureScreen(*trap_);
+    case Ending::UntrappedReport:
+      reportUntrapped(*happened.failure);
+    case Ending::Break:
+      endOnBreak();
+    case Ending::Signal:
+      endOnSignal(happened.signal);
+  }
+  throw ProgramEnd{};
 }
 
 void Program::runModes(std::string_view commandTail) {
@@ -46,32 +111,6 @@ void Program::runModes(std::string_view commandTail) {
       runUpdate(*this);
     }
   }
-}
-
-void Program::handleFailure(const Failure& failure) {
-  if (trap_ && !ending_) {
-    ending_ = true;
-    showFailureScreen(*trap_);
-  }
-  reportUntrapped(failure);
-}
-
-void Program::handleStop(const ConsoleStop& stop) {
-  switch (stop.reason) {
-    case ConsoleStop::Reason::Break:
-      endOnBreak();
-    case ConsoleStop::Reason::InputEnded:
-      endProgram();
-    case ConsoleStop::Reason::Signal:
-      signal_ = stop.signal;
-      ending_ = true;
-      try {
-        closeAllFiles();
-      } catch (const Failure&) {
-      }
-      throw ProgramEnd{};
-  }
-  throw ProgramEnd{};
 }
 
 void Program::showFailureScreen(FailureScreen screen) {
@@ -119,6 +158,18 @@ void Program::endOnBreak() {
   ending_ = true;
   console_.write("*Break*");
   closeFilesAndPrompt();
+}
+
+void Program::endOnSignal(int signal) {
+  // Nothing is shown or saved; the entry gives the terminal back. A file that
+  // fails to close has no screen left to be told on.
+  signal_ = signal;
+  ending_ = true;
+  try {
+    closeAllFiles();
+  } catch (const Failure&) {
+  }
+  throw ProgramEnd{};
 }
 
 void Program::reportUntrapped(const Failure& failure) {

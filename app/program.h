@@ -22,6 +22,18 @@ struct ProgramOutcome {
   int signal = 0;
 };
 
+/// What a step of the program (the modes, or an ending) ran into: its end,
+/// a failure, a break key, the end of redirected input or a signal.
+struct StepEnd {
+  enum class Kind { Done, Failed, Break, InputEnded, Signal };
+  Kind kind = Kind::Done;
+  std::optional<Failure> failure;  ///< what failed, for Failed
+  int signal = 0;                  ///< the signal, for Signal
+};
+
+/// The ways the program ends; `None` when an ending has already run.
+enum class Ending { None, Normal, TrapScreen, UntrappedReport, Break, Signal };
+
 /// The program's frame: mode choice, the failure trap and every ending.
 class Program {
  public:
@@ -46,9 +58,10 @@ class Program {
 
  private:
   void runModes(std::string_view commandTail);
-  [[noreturn]] void handleFailure(const Failure& failure);
-  [[noreturn]] void handleStop(const ConsoleStop& stop);
+  Ending endingFor(const StepEnd& happened) const;
+  [[noreturn]] void end(Ending ending, const StepEnd& happened);
   [[noreturn]] void endOnBreak();
+  [[noreturn]] void endOnSignal(int signal);
   [[noreturn]] void reportUntrapped(const Failure& failure);
   [[noreturn]] void closeFilesAndPrompt();
   void promptForKeyWhenInteractive();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <new>
 
 #include "app/program_fixture.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 namespace {
@@ -39,6 +41,57 @@ TEST(Program, AnExceptionWithNoTrapBecomesTheUntrappedReport) {
   EXPECT_EQ(rowText(console.screen(), 4), "Hit any key to return to system");
   EXPECT_EQ(device.keysLeft(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
+// A device on which the screen can never be shown.
+class BrokenDevice : public MemoryDevice {
+ public:
+  void present(const Screen&) override { throw std::bad_alloc(); }
+};
+
+TEST(Program, AFailureWhileReportingAFailureEndsTheProgramWithOneReport) {
+  WorkingDirectory dir;
+  BrokenDevice device;
+  TextConsole console(device);
+  Program program(console);
+  device.typeText("x");
+  EXPECT_EQ(program.run("").signal, 0);
+  // The report's own line end fails too: it is not reported again.
+  EXPECT_EQ(rowText(console.screen(), 2), "Out of memory in program");
+  EXPECT_EQ(rowText(console.screen(), 3), "");
+  EXPECT_EQ(device.keysLeft(), 1u);
+}
+
+// A device that is asked to end, as by a termination signal, once the
+// screen shows `marker` on a row.
+class TerminatingDevice : public MemoryDevice {
+ public:
+  explicit TerminatingDevice(std::string marker) : marker_(std::move(marker)) {}
+  void present(const Screen& screen) override {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (rowText(screen, row) == marker_) throw TerminationRequested{SIGHUP};
+    }
+    MemoryDevice::present(screen);
+  }
+
+ private:
+  std::string marker_;
+};
+
+TEST(Program, ATerminationRequestDuringTheScanEndsAsASignalWithTheFileClosed) {
+  WorkingDirectory dir;
+  const std::string users = testing::userFileBytes({"SYSOP", "GUEST"});
+  harness::writeFile(dir / "USERS.DAT", users);
+  harness::writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+  TerminatingDevice device("Searching for the guest user....");
+  TextConsole console(device);
+  Program program(console);
+  EXPECT_EQ(program.run("").signal, SIGHUP);
+  EXPECT_FALSE(program.userFile().isOpen());
+  EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), users);
+  // No failure screen and no report: the screen stays as the scan left it.
+  EXPECT_EQ(rowText(console.screen(), 6), "Searching for the guest user....");
+  EXPECT_EQ(rowText(console.screen(), 7), "");
 }
 
 TEST(Program, RedirectedInputEndingInAFieldShowsTheTrapsScreen) {
