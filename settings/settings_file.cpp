@@ -18,10 +18,8 @@ namespace peltaro {
 
 namespace {
 
-const std::string kFailureFileName(kSettingsFileName);
-
 [[noreturn]] void fail(FailureKind kind, const char* operation) {
-  throw Failure(kind, operation, kFailureFileName);
+  throw Failure(kind, operation, std::string(kSettingsFileName));
 }
 
 bool isFull(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -183,7 +181,7 @@ void saveSettings(const GuestSettings& settings) {
 
 GuestSettings loadSettings() {
   ReadDescriptor file(openForReading(resolveDosPath(kSettingsFileName)));
-  TextReader reader(file.get(), kFailureFileName);
+  TextReader reader(file.get(), std::string(kSettingsFileName));
   GuestSettings settings;
   settings.usersFilePath = readTextItem(reader);
   settings.realName = readTextItem(reader);

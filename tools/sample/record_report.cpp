@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <sstream>
 #include <string_view>
 
@@ -20,9 +19,8 @@ constexpr int kFieldWidth = 26;
 constexpr int kValueWidth = 24;
 
 std::string hexByte(std::uint8_t byte) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", byte);
-  return text;
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
 }
 
 // Bytes of a name can be anything; printed raw, some would act on the
