@@ -200,6 +200,8 @@ void Program::promptForKeyWhenInteractive() {
   try {
     console_.waitForAnyKey();
   } catch (const ConsoleStop& stop) {
+    // A signal only cuts the wait short: this ending still finishes, and
+    // the process then dies of the signal.
     if (stop.reason == ConsoleStop::Reason::Signal) signal_ = stop.signal;
   }
   console_.newLine();

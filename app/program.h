@@ -31,7 +31,8 @@ struct StepEnd {
   int signal = 0;                  ///< the signal, for Signal
 };
 
-/// The ways the program ends; `None` when an ending has already run.
+/// The ways the program ends; `None` when a step ran to its end and nothing
+/// is left to end.
 enum class Ending { None, Normal, TrapScreen, UntrappedReport, Break, Signal };
 
 /// The program's frame: mode choice, the failure trap and every ending.
