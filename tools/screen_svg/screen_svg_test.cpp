@@ -20,10 +20,12 @@ TEST(ScreenSvg, CellsBecomeBackgroundRunsAndGlyphRuns) {
   EXPECT_NE(svg.find("<rect x=\"18\" y=\"18\" width=\"27\" height=\"18\" fill=\"#0000AA\"/>"),
             std::string::npos)
       << svg;
-  EXPECT_NE(svg.find("<text x=\"18\" y=\"32\" textLength=\"18\" fill=\"#FFFF55\">A&amp;</text>"),
+  EXPECT_NE(svg.find("<text x=\"18\" y=\"32\" lengthAdjust=\"spacingAndGlyphs\" textLength=\"18\" "
+                     "fill=\"#FFFF55\">A&amp;</text>"),
             std::string::npos)
       << svg;
-  EXPECT_NE(svg.find("<text x=\"36\" y=\"32\" textLength=\"9\" fill=\"#FF5555\">░</text>"),
+  EXPECT_NE(svg.find("<text x=\"36\" y=\"32\" lengthAdjust=\"spacingAndGlyphs\" textLength=\"9\" "
+                     "fill=\"#FF5555\">░</text>"),
             std::string::npos)
       << svg;
   // Nothing else: one rectangle for the whole black screen, one for the run.
@@ -34,7 +36,7 @@ TEST(ScreenSvg, TheCommittedPictureOfTheFormIsCurrent) {
   const std::string committed = harness::readFile(PELTARO_SOURCE_DIR "/doc/form.svg");
   EXPECT_TRUE(committed == screenToSvg(formScreen()))
       << "doc/form.svg is out of date: cmake --build build --target form_svg";
-  EXPECT_NE(committed.find(">- PELTARO v1.00 Configuration Program -</text>"), std::string::npos);
+  EXPECT_NE(committed.find(">Enter path to your USERS.DAT file       :</text>"), std::string::npos);
 }
 
 }  // namespace
