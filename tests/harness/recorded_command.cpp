@@ -1,5 +1,6 @@
 #include "tests/harness/recorded_command.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -54,6 +55,8 @@ RecordedCommand::RecordedCommand(const RecordedCommandOptions& options,
   script += "exec sleep " + std::to_string(kKeepAliveSeconds) + "\n";
   writeFile(script_, script);
 }
+
+bool terminalsRequired() { return std::getenv("PELTARO_REQUIRE_TERMINALS") != nullptr; }
 
 bool RecordedCommand::exited() const { return std::filesystem::exists(directory_ / kExitCodeFile); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -43,4 +45,17 @@ class RecordedCommand {
   std::filesystem::path script_;
 };
 
+/// Whether a test that cannot run here must fail rather than skip: CI sets
+/// PELTARO_REQUIRE_TERMINALS, since it installs every terminal the tests use.
+bool terminalsRequired();
+
 }  // namespace peltaro::harness
+
+/// Skips the current test with `reason`, or fails it where terminals are required.
+#define PELTARO_SKIP_FOR(reason)                                   \
+  do {                                                             \
+    if (::peltaro::harness::terminalsRequired()) {                 \
+      FAIL() << (reason) << " (PELTARO_REQUIRE_TERMINALS is set)"; \
+    }                                                              \
+    GTEST_SKIP() << (reason);                                      \
+  } while (false)

@@ -58,6 +58,6 @@ class ScreenTerminal {
 #define PELTARO_SKIP_WITHOUT_SCREEN()                                            \
   do {                                                                           \
     if (auto reason = ::peltaro::harness::ScreenTerminal::unavailableReason()) { \
-      GTEST_SKIP() << *reason;                                                   \
+      PELTARO_SKIP_FOR(*reason);                                                 \
     }                                                                            \
   } while (false)
