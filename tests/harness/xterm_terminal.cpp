@@ -1,7 +1,9 @@
 #include "tests/harness/xterm_terminal.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -14,6 +16,9 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{50};
 constexpr std::chrono::seconds kStartTimeout{60};
 constexpr const char* kPrintKey = "ctrl+shift+F12";
+constexpr int kServerAttempts = 5;
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplayRange = 20000;
 
 std::string withoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -34,6 +39,16 @@ int startInBackground(const std::string& command, const std::filesystem::path& l
       {"sh", "-c", command + " >" + shellQuote(log.string()) + " 2>&1 </dev/null & echo $!"});
   if (started.exitCode != 0) throw std::runtime_error("cannot start " + command);
   return std::stoi(started.output);
+}
+
+// Whether the process runs: it exists and has not ended (a process that has
+// ended stays a zombie until its new parent reaps it).
+bool processRuns(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 template <typename Ready>
@@ -67,20 +82,7 @@ std::optional<std::string> XtermTerminal::unavailableReason() {
 
 XtermTerminal::XtermTerminal(RecordedCommandOptions options) {
   command_ = std::make_unique<RecordedCommand>(options, files_.path());
-  // The server picks a free display itself and writes its number to fd 3.
-  const std::filesystem::path displayFile = files_ / "display";
-  serverPid_ = startInBackground(
-      "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + shellQuote(displayFile.string()),
-      files_ / "xvfb.log");
-  if (!pollUntil(
-          [&] {
-            return std::filesystem::exists(displayFile) &&
-                   readFile(displayFile).find('\n') != std::string::npos;
-          },
-          kStartTimeout)) {
-    throw std::runtime_error("Xvfb did not start: " + readFile(files_ / "xvfb.log"));
-  }
-  display_ = ":" + withoutLineEnd(readFile(displayFile));
+  startServer();
 
   // The print action writes the window's text, no attributes, through a
   // temporary file, so that a reader never sees half a screen.
@@ -121,7 +123,45 @@ XtermTerminal::XtermTerminal(RecordedCommandOptions options) {
 
 XtermTerminal::~XtermTerminal() {
   if (xtermPid_ > 0) ::kill(xtermPid_, SIGTERM);
-  if (serverPid_ > 0) ::kill(serverPid_, SIGTERM);
+  stopServer();
+}
+
+void XtermTerminal::startServer() {
+  // A display number of its own for each try, spread by process id: a server
+  // that has just ended elsewhere may still be removing the socket of its
+  // number, and a new server there would lose its socket.
+  static int tries = 0;
+  for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
+    const int display = kFirstDisplay + (::getpid() * 13 + tries++ * 101) % kDisplayRange;
+    const std::filesystem::path readyFile = files_ / ("display-" + std::to_string(display));
+    // -displayfd: the server writes the number to fd 3 once it takes connections.
+    serverPid_ = startInBackground("Xvfb :" + std::to_string(display) +
+                                       " -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
+                                       shellQuote(readyFile.string()),
+                                   files_ / "xvfb.log");
+    const bool ready = pollUntil(
+        [&] {
+          if (!processRuns(serverPid_)) return true;
+          return std::filesystem::exists(readyFile) &&
+                 readFile(readyFile).find('\n') != std::string::npos;
+        },
+        kStartTimeout);
+    if (ready && processRuns(serverPid_)) {
+      display_ = ":" + std::to_string(display);
+      return;
+    }
+    stopServer();
+  }
+  throw std::runtime_error("Xvfb did not start: " + readFile(files_ / "xvfb.log"));
+}
+
+void XtermTerminal::stopServer() {
+  if (serverPid_ <= 0) return;
+  ::kill(serverPid_, SIGTERM);
+  // Wait until it has removed its socket and lock, so that they are gone
+  // before another server may take the number.
+  (void)pollUntil([&] { return !processRuns(serverPid_); }, std::chrono::seconds(10));
+  serverPid_ = -1;
 }
 
 std::string XtermTerminal::xdotool(const std::vector<std::string>& arguments) const {

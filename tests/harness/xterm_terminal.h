@@ -46,6 +46,8 @@ class XtermTerminal {
 
  private:
   std::string xdotool(const std::vector<std::string>& arguments) const;
+  void startServer();
+  void stopServer();
 
   TempDir files_;  // the start script, the records, the printed screens, the logs
   std::unique_ptr<RecordedCommand> command_;
