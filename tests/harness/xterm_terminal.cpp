@@ -82,8 +82,17 @@ std::optional<std::string> XtermTerminal::unavailableReason() {
 
 XtermTerminal::XtermTerminal(RecordedCommandOptions options) {
   command_ = std::make_unique<RecordedCommand>(options, files_.path());
-  startServer();
+  // A constructor that throws gets no destructor: end what was started here.
+  try {
+    startServer();
+    startTerminal();
+  } catch (...) {
+    stopAll();
+    throw;
+  }
+}
 
+void XtermTerminal::startTerminal() {
   // The print action writes the window's text, no attributes, through a
   // temporary file, so that a reader never sees half a screen.
   const std::string printed = (files_ / "printed").string();
@@ -121,8 +130,11 @@ XtermTerminal::XtermTerminal(RecordedCommandOptions options) {
   }
 }
 
-XtermTerminal::~XtermTerminal() {
+XtermTerminal::~XtermTerminal() { stopAll(); }
+
+void XtermTerminal::stopAll() {
   if (xtermPid_ > 0) ::kill(xtermPid_, SIGTERM);
+  xtermPid_ = -1;
   stopServer();
 }
 

@@ -47,7 +47,9 @@ class XtermTerminal {
  private:
   std::string xdotool(const std::vector<std::string>& arguments) const;
   void startServer();
+  void startTerminal();
   void stopServer();
+  void stopAll();
 
   TempDir files_;  // the start script, the records, the printed screens, the logs
   std::unique_ptr<RecordedCommand> command_;
