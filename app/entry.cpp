@@ -1,15 +1,25 @@
 #include "app/entry.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 #include "app/mode_choice.h"
 #include "app/program.h"
 #include "app/terminal_device.h"
 #include "platform/standard_descriptors.h"
+#include "platform/system_call.h"
 
 namespace peltaro {
 
 int runEntry(int argc, char** argv) {
+  // --help and --version touch nothing: no terminal, no file, only the text.
+  const std::string tail = commandTail(argc, argv);
+  if (const auto request = informationRequest(tail); request != InformationRequest::None) {
+    std::signal(SIGPIPE, SIG_IGN);
+    (void)writeAll(STDOUT_FILENO, informationText(request));
+    return 0;
+  }
   int signal = 0;
   try {
     guardStandardDescriptors();
@@ -18,7 +28,7 @@ int runEntry(int argc, char** argv) {
     TerminalDevice device;
     TextConsole console(device);
     Program program(console);
-    signal = program.run(commandTail(argc, argv)).signal;
+    signal = program.run(tail).signal;
     device.finish(console.screen());
   } catch (...) {
     // Nothing is left to report to; the terminal was given back on the way.

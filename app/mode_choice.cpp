@@ -1,6 +1,29 @@
 #include "app/mode_choice.h"
 
 namespace peltaro {
+namespace {
+
+// PELTARO_VERSION comes from the project's version in the top-level CMakeLists.
+constexpr std::string_view kVersionText = "peltaro " PELTARO_VERSION "\n";
+
+constexpr std::string_view kUsageText =
+    "Usage: peltaro CONFIG     ask for the guest's settings and write PELTARO.CFG\n"
+    "       peltaro            reset the guest's record as PELTARO.CFG says\n"
+    "       peltaro --help | -h | --version\n"
+    "\n"
+    "CONFIG (any letter case) shows a form on the terminal that asks for the\n"
+    "location of the host's user file (USERS.DAT), the guest's real name, time\n"
+    "left, credits and password; confirmed, they are written to PELTARO.CFG in\n"
+    "the current directory. Ctrl-C, then any key, leaves the form unsaved.\n"
+    "\n"
+    "Any other command line reads PELTARO.CFG from the current directory, finds\n"
+    "the guest's record in the user file it names and rewrites that record in\n"
+    "place; the output ends with \"All done!!!!\" exactly when it succeeded.\n"
+    "The exit code is 0 either way.\n"
+    "\n"
+    "The manual: man peltaro\n";
+
+}  // namespace
 
 std::string commandTail(int argc, const char* const* argv) {
   std::string tail;
@@ -10,6 +33,24 @@ std::string commandTail(int argc, const char* const* argv) {
   }
   const auto end = tail.find('\r');
   return end == std::string::npos ? tail : tail.substr(0, end);
+}
+
+InformationRequest informationRequest(std::string_view tail) {
+  if (tail == "--help" || tail == "-h") return InformationRequest::Usage;
+  if (tail == "--version") return InformationRequest::Version;
+  return InformationRequest::None;
+}
+
+std::string_view informationText(InformationRequest request) {
+  switch (request) {
+    case InformationRequest::Usage:
+      return kUsageText;
+    case InformationRequest::Version:
+      return kVersionText;
+    case InformationRequest::None:
+      break;
+  }
+  return "";
 }
 
 std::string upperCase(std::string_view text) {

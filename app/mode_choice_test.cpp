@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace peltaro {
 namespace {
 
@@ -34,6 +36,37 @@ TEST(ModeChoice, ArgumentsAreJoinedWithSingleBlanks) {
   EXPECT_EQ(commandTail(1, argv), "");
   const char* spaced[] = {"peltaro", "", "config"};
   EXPECT_EQ(selectMode(commandTail(3, spaced)), ProgramMode::Configure);
+}
+
+TEST(ModeChoice, OnlyAnExactHelpOrVersionTailAsksForInformation) {
+  struct Case {
+    std::vector<const char*> arguments;
+    InformationRequest request;
+  } cases[] = {
+      {{"--help"}, InformationRequest::Usage},
+      {{"-h"}, InformationRequest::Usage},
+      {{"--version"}, InformationRequest::Version},
+      // Anything else keeps its meaning: an update run or the dialogue.
+      {{}, InformationRequest::None},
+      {{"--HELP"}, InformationRequest::None},
+      {{"-H"}, InformationRequest::None},
+      {{" --help"}, InformationRequest::None},
+      {{"--help", "x"}, InformationRequest::None},
+      {{"-h", ""}, InformationRequest::None},
+      {{"--version\rX"}, InformationRequest::Version},
+      {{"-help"}, InformationRequest::None},
+      {{"CONFIG"}, InformationRequest::None},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"peltaro"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const std::string tail = commandTail(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(tail);
+    EXPECT_EQ(informationRequest(tail), c.request);
+  }
+  EXPECT_TRUE(informationText(InformationRequest::Usage).starts_with("Usage: peltaro CONFIG"));
+  EXPECT_EQ(informationText(InformationRequest::Version), "peltaro " PELTARO_VERSION "\n");
+  EXPECT_EQ(informationText(InformationRequest::None), "");
 }
 
 TEST(ModeChoice, UpperCaseChangesOnlyLetters) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/terminal_kind.h"
+
 namespace peltaro {
 namespace {
 
@@ -24,15 +26,20 @@ std::string_view environment(const char* name) {
 }  // namespace
 
 TerminalDevice::TerminalDevice()
-    : terminal_(Terminal::open()),
+    // A terminal that cannot address the cursor is left alone: no raw mode,
+    // no sequences; it is only standard input and output, in plain lines
+    // typed through its own line editing.
+    : terminal_(terminalKind(environment("TERM")) == TerminalKind::Screen ? Terminal::open()
+                                                                          : nullptr),
       decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
                                               : TerminalFlavour::Generic) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.
   outputIsConsole_ = terminal_ && ::isatty(STDOUT_FILENO);
   inputIsConsole_ = terminal_ && ::isatty(STDIN_FILENO);
-  // A terminal that says it is dumb cannot show the colour text screen.
-  showsColourText_ = !terminal_ || environment("TERM") != "dumb";
+  // Nor can such a terminal show the colour text screen; without any
+  // terminal the screen in memory is one.
+  showsColourText_ = terminal_ || !hasControllingTerminal();
 }
 
 TerminalDevice::~TerminalDevice() = default;

@@ -12,27 +12,11 @@ namespace {
 
 constexpr const char* kSession = "peltaro";
 constexpr std::chrono::milliseconds kPollInterval{20};
-// How long the pane outlives the command. The destructor ends it sooner; the
-// limit only matters when a test process dies without cleaning up.
-constexpr int kKeepAliveSeconds = 60;
-
-// Records the start script leaves behind, each written whole and then renamed
-// so that a reader never sees half a file.
-constexpr const char* kSttyBeforeFile = "stty-before";
-constexpr const char* kSttyAfterFile = "stty-after";
-constexpr const char* kExitCodeFile = "exit-code";
-constexpr const char* kScriptFile = "run.sh";
 constexpr const char* kSocketFile = "socket";
 
 std::string withoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
-}
-
-std::string recordLine(const std::filesystem::path& record, std::string_view value) {
-  std::string temporary = shellQuote(record.string() + ".tmp");
-  return std::string(value) + " > " + temporary + " 2>/dev/null; mv " + temporary + " " +
-         shellQuote(record.string()) + "\n";
 }
 
 }  // namespace
@@ -51,30 +35,15 @@ std::optional<std::string> TmuxTerminal::unavailableReason() {
 }
 
 TmuxTerminal::TmuxTerminal(TmuxOptions options)
-    : options_(std::move(options)), socket_(files_ / kSocketFile) {
-  std::filesystem::path directory = options_.workingDirectory.empty()
-                                        ? std::filesystem::current_path()
-                                        : options_.workingDirectory;
-  // The command runs in a subshell so that its own `exit` still lets the
-  // records be written. The INT and QUIT traps keep the script alive when the
-  // terminal sends those signals; the command gets the default handling back.
-  std::string script = "cd " + shellQuote(directory.string()) + " || exit 1\n";
-  script += "trap : INT QUIT\n";
-  script += "export TERM=" + shellQuote(options_.term) + "\n";
-  for (const auto& [name, value] : options_.environment) {
-    script += "export " + name + "=" + shellQuote(value) + "\n";
-  }
-  script += recordLine(files_ / kSttyBeforeFile, "stty -g");
-  script += "(\n" + options_.command + "\n)\n";
-  script += "peltaro_exit_code=$?\n";
-  script += recordLine(files_ / kSttyAfterFile, "stty -g");
-  script += recordLine(files_ / kExitCodeFile, "echo \"$peltaro_exit_code\"");
-  script += "exec sleep " + std::to_string(kKeepAliveSeconds) + "\n";
-  writeFile(files_ / kScriptFile, script);
-
+    : options_(std::move(options)),
+      command_({.command = options_.command,
+                .workingDirectory = options_.workingDirectory,
+                .environment = options_.environment,
+                .term = options_.term},
+               files_.path()),
+      socket_(files_ / kSocketFile) {
   tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options_.columns), "-y",
-        std::to_string(options_.rows),
-        "exec /bin/sh " + shellQuote((files_ / kScriptFile).string())});
+        std::to_string(options_.rows), "exec /bin/sh " + shellQuote(command_.script().string())});
 }
 
 TmuxTerminal::~TmuxTerminal() {
@@ -165,40 +134,19 @@ CursorState TmuxTerminal::cursor() const { return capture().cursor; }
   }
 }
 
-bool TmuxTerminal::exited() const { return std::filesystem::exists(files_ / kExitCodeFile); }
+bool TmuxTerminal::exited() const { return command_.exited(); }
 
 ::testing::AssertionResult TmuxTerminal::waitForExit(std::chrono::milliseconds timeout) const {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!exited()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure()
-             << "the command did not end within " << timeout.count() << " ms; the screen:\n"
-             << capture().dump();
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return ::testing::AssertionSuccess();
+  if (command_.waitForExit(timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the command did not end within " << timeout.count() << " ms; the screen:\n"
+         << capture().dump();
 }
 
-int TmuxTerminal::exitCode() const {
-  if (!exited()) throw std::logic_error("the command has not ended");
-  return std::stoi(readFile(files_ / kExitCodeFile));
-}
+int TmuxTerminal::exitCode() const { return command_.exitCode(); }
 
-std::string TmuxTerminal::sttyBefore() const {
-  auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-  while (!std::filesystem::exists(files_ / kSttyBeforeFile)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw std::runtime_error("the terminal modes before the command were never recorded");
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return withoutLineEnd(readFile(files_ / kSttyBeforeFile));
-}
+std::string TmuxTerminal::sttyBefore() const { return command_.sttyBefore(); }
 
-std::string TmuxTerminal::sttyAfter() const {
-  if (!exited()) throw std::logic_error("the command has not ended");
-  return withoutLineEnd(readFile(files_ / kSttyAfterFile));
-}
+std::string TmuxTerminal::sttyAfter() const { return command_.sttyAfter(); }
 
 }  // namespace peltaro::harness

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/recorded_command.h"
 #include "tests/harness/screen.h"
 #include "tests/harness/temp_dir.h"
 
@@ -83,6 +84,7 @@ class TmuxTerminal {
 
   TmuxOptions options_;
   TempDir files_;  // the server's socket, the start script and the records of the run
+  RecordedCommand command_;
   std::filesystem::path socket_;
 };
 

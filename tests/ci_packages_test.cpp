@@ -1,0 +1,59 @@
+// .ci/install-packages, the first step of CI, run as an ordinary user.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/harness/run_command.h"
+#include "tests/harness/temp_dir.h"
+
+namespace peltaro {
+namespace {
+
+using harness::TempDir;
+
+constexpr int kNobody = 65534;
+
+// The script copied where any user can run it, and the command line that runs
+// it as an ordinary user: as nobody when the tests run as root.
+std::vector<std::string> asOrdinaryUser(const TempDir& dir, std::vector<std::string> packages) {
+  const auto script = dir / "install-packages";
+  std::filesystem::copy_file(PELTARO_SOURCE_DIR "/.ci/install-packages", script);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(
+      script, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) {
+    argv = {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+            "--clear-groups"};
+  }
+  argv.push_back(script.string());
+  argv.insert(argv.end(), packages.begin(), packages.end());
+  return argv;
+}
+
+TEST(CiPackages, AnOrdinaryUserIsToldWhatToInstallAndNothingElseHappens) {
+  if (harness::runCommand({"sh", "-c", "command -v dpkg"}).exitCode != 0) {
+    GTEST_SKIP() << "no dpkg: not a Debian system";
+  }
+  TempDir dir;
+  // Everything there: nothing to do, and no need for root.
+  const auto present = harness::runCommand(asOrdinaryUser(dir, {"bash", "coreutils"}));
+  EXPECT_EQ(present.exitCode, 0) << present.errors;
+  EXPECT_EQ(present.output + present.errors, "");
+
+  TempDir other;
+  const auto missing = harness::runCommand(
+      asOrdinaryUser(other, {"bash", "peltaro-no-such-package", "coreutils", "peltaro-nor-this"}));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(
+      missing.errors.find("  sudo apt-get install peltaro-no-such-package peltaro-nor-this\n"),
+      std::string::npos)
+      << missing.errors;
+  EXPECT_EQ(missing.output, "");
+}
+
+}  // namespace
+}  // namespace peltaro

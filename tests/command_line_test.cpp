@@ -1,0 +1,114 @@
+// The built program asked for help or its version, and on a terminal that
+// cannot address the cursor.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/program_fixture.h"
+#include "tests/harness/pty_session.h"
+#include "tests/harness/run_command.h"
+#include "tests/harness/temp_dir.h"
+
+namespace peltaro {
+namespace {
+
+using harness::Ending;
+using harness::ExitStatus;
+using harness::PtyOptions;
+using harness::PtySession;
+using harness::readFile;
+using harness::TempDir;
+using harness::writeFile;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kSettings = "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n";
+
+// A host directory the update run would change: a guest record and settings for it.
+void writeHost(const TempDir& dir) {
+  writeFile(dir / "USERS.DAT", testing::userFileBytes({"SYSOP", "GUEST"}));
+  writeFile(dir / "PELTARO.CFG", kSettings);
+}
+
+TEST(CommandLine, HelpAndVersionPrintTheirTextAndTouchNothing) {
+  struct Case {
+    const char* argument;
+    std::string_view expected;
+  } cases[] = {
+      {"--help", "Usage: peltaro CONFIG "},
+      {"-h", "Usage: peltaro CONFIG "},
+      {"--version", "peltaro " PELTARO_VERSION "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    TempDir dir;
+    writeHost(dir);
+    const std::string users = readFile(dir / "USERS.DAT");
+    const auto modified = std::filesystem::last_write_time(dir / "PELTARO.CFG");
+
+    PtySession session(
+        PtyOptions{.argv = {PELTARO_BINARY, c.argument}, .workingDirectory = dir.path()});
+    EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
+    const std::string output = session.output();
+    EXPECT_TRUE(output.starts_with(c.expected)) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << "an escape sequence was sent";
+    EXPECT_EQ(session.cursorReportsSent(), 0);
+    EXPECT_EQ(readFile(dir / "USERS.DAT"), users);
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kSettings);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "PELTARO.CFG"), modified);
+    EXPECT_EQ(std::vector(std::filesystem::directory_iterator(dir.path()), {}).size(), 2u);
+  }
+}
+
+TEST(CommandLine, HelpGoesToStandardOutputAsItIs) {
+  const auto result = harness::runCommand({PELTARO_BINARY, "--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.output.starts_with("Usage: peltaro CONFIG ")) << result.output;
+  EXPECT_NE(result.output.find("\nThe manual: man peltaro\n"), std::string::npos);
+  EXPECT_EQ(result.output.find('\r'), std::string::npos);
+  EXPECT_EQ(result.errors, "");
+}
+
+// The dialogue typed line by line through the terminal's own line editing,
+// as in an editor's shell buffer: no sequence reaches the terminal.
+TEST(DumbTerminal, TheDialogueInPlainLines) {
+  TempDir dir;
+  writeFile(dir / "USERS.DAT", "");
+  PtySession session(PtyOptions{
+      .argv = {PELTARO_BINARY, "CONFIG"}, .workingDirectory = dir.path(), .term = "dumb"});
+  // Lines end in CR LF, and the terminal's own output processing makes the LF
+  // a CR LF in turn.
+  ASSERT_TRUE(session.waitForOutput("Unsupported Video Mode\r\r\n", 20s));
+  for (std::string_view line : {"users.dat\r", "guest\r", "60\r", "100\r", "pw\r"}) {
+    session.write(line);
+  }
+  ASSERT_TRUE(session.waitForOutput("Is this OK (Y/n) ? : ", 20s));
+  session.write("y\r");
+  EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
+  const std::string output = session.output();
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+  EXPECT_EQ(session.cursorReportsSent(), 0);
+  EXPECT_NE(output.find("Guest Users Name :" + std::string(31, ' ') + "GUEST\r\r\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("All done!!!!   Thanks for using PELTARO"), std::string::npos) << output;
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kSettings);
+}
+
+TEST(DumbTerminal, TheUpdateRunInPlainLines) {
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(std::string("TERM=") + term);
+    TempDir dir;
+    writeHost(dir);
+    PtySession session(
+        PtyOptions{.argv = {PELTARO_BINARY}, .workingDirectory = dir.path(), .term = term});
+    EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
+    const std::string output = session.output();
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+    EXPECT_NE(output.find("\nAll done!!!!\r\r\n"), std::string::npos) << output;
+    EXPECT_NE(readFile(dir / "USERS.DAT"), testing::userFileBytes({"SYSOP", "GUEST"}));
+  }
+}
+
+}  // namespace
+}  // namespace peltaro

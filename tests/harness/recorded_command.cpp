@@ -1,0 +1,93 @@
+#include "tests/harness/recorded_command.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/harness/run_command.h"
+#include "tests/harness/temp_dir.h"
+
+namespace peltaro::harness {
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{20};
+constexpr std::chrono::milliseconds kStartTimeout{30000};
+// How long the terminal outlives the command; the emulator is ended sooner.
+constexpr int kKeepAliveSeconds = 60;
+
+constexpr const char* kSttyBeforeFile = "stty-before";
+constexpr const char* kSttyAfterFile = "stty-after";
+constexpr const char* kExitCodeFile = "exit-code";
+
+std::string withoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// A record written to a temporary file and renamed, so no reader sees half of it.
+std::string recordLine(const std::filesystem::path& record, std::string_view value) {
+  std::string temporary = shellQuote(record.string() + ".tmp");
+  return std::string(value) + " > " + temporary + " 2>/dev/null; mv " + temporary + " " +
+         shellQuote(record.string()) + "\n";
+}
+
+}  // namespace
+
+RecordedCommand::RecordedCommand(const RecordedCommandOptions& options,
+                                 std::filesystem::path directory)
+    : directory_(std::move(directory)), script_(directory_ / "run.sh") {
+  const std::filesystem::path workingDirectory =
+      options.workingDirectory.empty() ? std::filesystem::current_path() : options.workingDirectory;
+  // The command runs in a subshell so that its own `exit` still lets the
+  // records be written; the traps keep the script alive when the terminal
+  // sends INT or QUIT, and the command gets the default handling back.
+  std::string script = "cd " + shellQuote(workingDirectory.string()) + " || exit 1\n";
+  script += "trap : INT QUIT\n";
+  if (!options.term.empty()) script += "export TERM=" + shellQuote(options.term) + "\n";
+  for (const auto& [name, value] : options.environment) {
+    script += "export " + name + "=" + shellQuote(value) + "\n";
+  }
+  script += recordLine(directory_ / kSttyBeforeFile, "stty -g");
+  script += "(\n" + options.command + "\n)\n";
+  script += "peltaro_exit_code=$?\n";
+  script += recordLine(directory_ / kSttyAfterFile, "stty -g");
+  script += recordLine(directory_ / kExitCodeFile, "echo \"$peltaro_exit_code\"");
+  script += "exec sleep " + std::to_string(kKeepAliveSeconds) + "\n";
+  writeFile(script_, script);
+}
+
+bool terminalsRequired() { return std::getenv("PELTARO_REQUIRE_TERMINALS") != nullptr; }
+
+bool RecordedCommand::exited() const { return std::filesystem::exists(directory_ / kExitCodeFile); }
+
+bool RecordedCommand::waitForExit(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!exited()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+int RecordedCommand::exitCode() const {
+  if (!exited()) throw std::logic_error("the command has not ended");
+  return std::stoi(readFile(directory_ / kExitCodeFile));
+}
+
+std::string RecordedCommand::sttyBefore() const {
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!std::filesystem::exists(directory_ / kSttyBeforeFile)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw std::runtime_error("the terminal modes before the command were never recorded");
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return withoutLineEnd(readFile(directory_ / kSttyBeforeFile));
+}
+
+std::string RecordedCommand::sttyAfter() const {
+  if (!exited()) throw std::logic_error("the command has not ended");
+  return withoutLineEnd(readFile(directory_ / kSttyAfterFile));
+}
+
+}  // namespace peltaro::harness

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/harness/pty_session.h"
+#include "tests/harness/recorded_command.h"
+#include "tests/harness/temp_dir.h"
+
+namespace peltaro::harness {
+
+/// A GNU screen session of its own (private socket directory), attached to
+/// an 80x25 pseudo-terminal, running one shell command. Text is typed with
+/// `screen -X stuff`, the window read back with `hardcopy`; the session goes
+/// with the object.
+class ScreenTerminal {
+ public:
+  /// Why GNU screen cannot be used here, or nothing when it can.
+  static std::optional<std::string> unavailableReason();
+
+  /// Starts the session (TERM "screen" unless the options say otherwise).
+  explicit ScreenTerminal(RecordedCommandOptions options);
+  ~ScreenTerminal();
+  ScreenTerminal(const ScreenTerminal&) = delete;
+  ScreenTerminal& operator=(const ScreenTerminal&) = delete;
+
+  /// Puts these bytes into the window's input, as typed keys would arrive.
+  void type(std::string_view bytes);
+  /// The window's rows as `hardcopy` writes them: text only, one byte per
+  /// column for anything but ASCII, trailing blanks removed.
+  std::vector<std::string> rows() const;
+  /// Polls the window until some row holds `text`; the failure shows the rows.
+  ::testing::AssertionResult waitFor(std::string_view text,
+                                     std::chrono::milliseconds timeout) const;
+  /// Waits for the command to end; the failure shows the rows.
+  ::testing::AssertionResult waitForExit(std::chrono::milliseconds timeout) const;
+
+  const RecordedCommand& command() const { return *command_; }
+
+ private:
+  std::string screenCommand(const std::vector<std::string>& arguments) const;
+
+  TempDir files_;  // the socket directory, the start script, the records, the hardcopies
+  std::unique_ptr<RecordedCommand> command_;
+  std::string session_;
+  std::unique_ptr<PtySession> client_;
+};
+
+}  // namespace peltaro::harness
+
+/// Skips the current test, with the reason, when GNU screen cannot be used.
+#define PELTARO_SKIP_WITHOUT_SCREEN()                                            \
+  do {                                                                           \
+    if (auto reason = ::peltaro::harness::ScreenTerminal::unavailableReason()) { \
+      PELTARO_SKIP_FOR(*reason);                                                 \
+    }                                                                            \
+  } while (false)
