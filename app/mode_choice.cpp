@@ -12,12 +12,24 @@ std::string commandTail(int argc, const char* const* argv) {
   return end == std::string::npos ? tail : tail.substr(0, end);
 }
 
+namespace {
+
+char upperCaseByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
 std::string upperCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = upperCaseByte(c);
   return result;
+}
+
+bool equalsUpperCased(std::span<const std::uint8_t> bytes, std::string_view text) {
+  if (bytes.size() != text.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (upperCaseByte(static_cast<char>(bytes[i])) != text[i]) return false;
+  }
+  return true;
 }
 
 ProgramMode selectMode(std::string_view tail) {
