@@ -146,24 +146,28 @@ ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& 
   figures.rounds = rounds;
   std::vector<double> updateRuns;
   std::vector<double> sequential;
-  for (int round = 0; round < rounds; ++round) {
+  // Round 0 is not timed: the first reads of a file just written can still
+  // wait for the file system to settle it on the disk.
+  for (int round = 0; round <= rounds; ++round) {
     for (int step = 0; step < 2; ++step) {
       const bool update = (round + step) % 2 == 0;
       // The guest is spoilt first, so that its page too is dropped.
       if (update) fixture.spoilGuest();
       dropFromCache(fixture.userFile());
-      if (round == 0 && step == 0) {
+      if (round == 1 && step == 0) {
         figures.residentAfterDrop = residentShare(fixture.userFile(), fixture.bytes());
       }
+      double seconds = 0;
       if (update) {
-        updateRuns.push_back(runProgram(binary, fixture.directory(), PeakTracking::Off).seconds);
+        seconds = runProgram(binary, fixture.directory(), PeakTracking::Off).seconds;
         if (!fixture.guestIsReset()) {
           throw std::runtime_error("the update run did not reset the guest in " +
                                    fixture.userFile().string());
         }
       } else {
-        sequential.push_back(timeSequentialRead(fixture));
+        seconds = timeSequentialRead(fixture);
       }
+      if (round > 0) (update ? updateRuns : sequential).push_back(seconds);
     }
   }
   figures.updateRun = median(updateRuns);

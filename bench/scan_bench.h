@@ -51,7 +51,7 @@ ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, 
 
 /// Drops the file's pages from the page cache (its own pages only, after
 /// writing back any it has changed), then times the update run and the block
-/// reads alternately, `rounds` rounds. Throws std::runtime_error as
+/// reads alternately, `rounds` rounds after an untimed one. Throws std::runtime_error as
 /// measureScan does.
 ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& binary, int rounds);
 
