@@ -23,6 +23,8 @@ constexpr std::string_view kUsageText =
     "\n"
     "The manual: man peltaro\n";
 
+char upperCaseByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
 std::string commandTail(int argc, const char* const* argv) {
@@ -55,10 +57,16 @@ std::string_view informationText(InformationRequest request) {
 
 std::string upperCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = upperCaseByte(c);
   return result;
+}
+
+bool equalsUpperCased(std::span<const std::uint8_t> bytes, std::string_view text) {
+  if (bytes.size() != text.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (upperCaseByte(static_cast<char>(bytes[i])) != text[i]) return false;
+  }
+  return true;
 }
 
 ProgramMode selectMode(std::string_view tail) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,9 @@ std::string_view informationText(InformationRequest request);
 
 /// Upper-cases the letters a-z and leaves every other byte as it is.
 std::string upperCase(std::string_view text);
+
+/// Whether `bytes`, upper-cased as upperCase does, are exactly `text`;
+/// compares in place and allocates nothing.
+bool equalsUpperCased(std::span<const std::uint8_t> bytes, std::string_view text);
 
 }  // namespace peltaro

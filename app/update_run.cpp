@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "settings/settings_file.h"
 #include "userfile/length_prefixed_string.h"
+#include "userfile/record_blocks.h"
 #include "userfile/rounding.h"
 #include "userfile/user_record.h"
 
@@ -35,16 +36,27 @@ void refuseUnsafeSettings(Program& program) {
   }
 }
 
+bool isGuest(std::span<const std::uint8_t> record, const GuestSettings& settings) {
+  const auto realName = record.subspan(kRealNameOffset, kRealNameSize);
+  return equalsUpperCased(decodedBytes(realName), settings.realName);
+}
+
 // Returns the number of the first record from the second on whose real name,
-// upper-cased, is the configured one; shows the not-found screen at the end.
+// upper-cased, is the configured one, with that record read into `record`;
+// shows the not-found screen at the end.
 std::int32_t findGuest(Program& program, UserRecord& record) {
   UserFile& file = program.userFile();
+  UserFileSource source(file);
+  RecordBlocks blocks(source);
   for (std::int32_t number = 2;; ++number) {
+    const std::span<const std::uint8_t> candidate = blocks.record(number);
+    if (candidate.empty()) program.showFailureScreen(FailureScreen::NotFoundScreen);
+    if (!isGuest(candidate, program.settings())) continue;
+    // Read again on its own just before its fields are set, so that a change
+    // another program made to it since its block was read is not overwritten.
     file.readRecord(number, record);
     if (file.atEnd()) program.showFailureScreen(FailureScreen::NotFoundScreen);
-    if (upperCase(decode(recordField(record, kRealNameOffset, kRealNameSize))) ==
-        program.settings().realName)
-      return number;
+    if (isGuest(record, program.settings())) return number;
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/program_fixture.h"
 
 namespace peltaro {
@@ -121,6 +124,42 @@ TEST(UpdateRun, EndsOnTheRightScreenAndLeavesTheFileAlone) {
     EXPECT_EQ(run.console.screen().at(2, 1).attribute, 0x0C);
     EXPECT_EQ(run.console.attribute(), 0x07);
     EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), c.users);
+  }
+}
+
+// The scan reads the file in blocks of whole records: the first holds
+// records 2 to 670, the next 671 to 1339. A guest at either edge of a block is
+// found, and only the first one is changed.
+TEST(UpdateRun, FindsTheFirstGuestWhereverItLiesInABlock) {
+  constexpr int kRecords = 1400;
+  struct {
+    std::vector<int> guests;
+    int changed;  // 0: none, the guest is not found
+  } const cases[] = {
+      {{2}, 2},       {{670}, 670},      {{671}, 671},      {{1339}, 1339},
+      {{1340}, 1340}, {{670, 671}, 670}, {{1, 1400}, 1400}, {{1}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changed);
+    WorkingDirectory dir;
+    std::string before;
+    for (int number = 1; number <= kRecords; ++number) {
+      const bool guest = std::find(c.guests.begin(), c.guests.end(), number) != c.guests.end();
+      const UserRecord record = testing::makeRecord(number, guest ? "Guest" : "MEMBER");
+      before.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    harness::writeFile(dir / "USERS.DAT", before);
+    harness::writeFile(dir / "PELTARO.CFG",
+                       settingsFile("USERS.DAT", "GUEST", " 60 ", " 100 ", "PW"));
+    ProgramRun run;
+    run.run("");
+    const std::string after = harness::readFile(dir / "USERS.DAT");
+    ASSERT_EQ(after.size(), before.size());
+    for (int number = 1; number <= kRecords; ++number) {
+      const bool same = recordBytes(after, number) == recordBytes(before, number);
+      ASSERT_EQ(same, number != c.changed) << "record " << number;
+    }
+    EXPECT_EQ(run.row(9), c.changed == 0 ? "" : "All done!!!!");
   }
 }
 

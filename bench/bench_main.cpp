@@ -1,43 +1,58 @@
-// Measures the update run's scan and memory and the dialogue's terminal
-// output against their goals, and prints the figures. Exits with 0 when every
-// measurement could be made, whatever the figures are.
+// Measures the update run's scan, allocations, memory, start-up and its run
+// on a silent terminal, and the dialogue's terminal output, against their
+// goals, and prints the figures. Exits with 0 when every measurement could be
+// made, whatever the figures are.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "bench/allocation_count.h"
 #include "bench/guest_fixture.h"
+#include "bench/launch_bench.h"
 #include "bench/measure.h"
 #include "bench/scan_bench.h"
 #include "bench/terminal_bench.h"
+#include "userfile/user_record.h"
 
 namespace peltaro::bench {
 namespace {
 
 // The goals the figures are held against.
-constexpr double kScanRatioGoal = 1.10;
+constexpr double kWarmScanGoal = 1.5;
+constexpr double kColdScanGoal = 1.2;
+constexpr double kSilentTerminalGoal = 1.2;
 constexpr long kMemoryDifferenceGoalKiB = 1024;
+constexpr long kMemoryPeakGoalKiB = 4 * 1024;
 constexpr std::size_t kFormBytesGoal = 8 * 1024;
 constexpr double kBytesPerCharacterGoal = 32;
 constexpr double kEscapeGoalMs = 50;
+// The two scans whose allocations are compared.
+constexpr std::int32_t kFewerRecords = 1000;
+constexpr std::int32_t kMoreRecords = 10000;
+constexpr int kMaxRecords = 2000000;
 
 struct Options {
   std::string binary = PELTARO_BINARY;
   int records = 200000;
+  int coldRecords = 0;  // 0: ten times `records`, at most kMaxRecords
   int smallRecords = 1000;
   int rounds = 7;
+  int coldRounds = 7;
   int memoryRuns = 3;
   int typedCharacters = 30;
   int escapes = 7;
 };
 
 void usage() {
-  std::fprintf(
-      stderr,
-      "usage: peltaro_bench [--records N] [--small-records N] [--rounds N]\n"
-      "                     [--memory-runs N] [--typed N] [--escapes N] [--binary PATH]\n");
+  std::fprintf(stderr,
+               "usage: peltaro_bench [--records N] [--cold-records N] [--small-records N]\n"
+               "                     [--rounds N] [--cold-rounds N] [--memory-runs N]\n"
+               "                     [--typed N] [--escapes N] [--binary PATH]\n");
   std::exit(2);
 }
 
@@ -53,14 +68,18 @@ Options parseOptions(int argc, char** argv) {
     }
     char* end = nullptr;
     const long number = std::strtol(value, &end, 10);
-    if (*end != '\0' || number < 1 || number > 2000000) usage();
+    if (*end != '\0' || number < 1 || number > kMaxRecords) usage();
     const int count = static_cast<int>(number);
     if (name == "--records")
       options.records = count;
+    else if (name == "--cold-records")
+      options.coldRecords = count;
     else if (name == "--small-records")
       options.smallRecords = count;
     else if (name == "--rounds")
       options.rounds = count;
+    else if (name == "--cold-rounds")
+      options.coldRounds = count;
     else if (name == "--memory-runs")
       options.memoryRuns = count;
     else if (name == "--typed")
@@ -70,7 +89,8 @@ Options parseOptions(int argc, char** argv) {
     else
       usage();
   }
-  if (options.records < 2 || options.smallRecords < 2) usage();
+  if (options.coldRecords == 0) options.coldRecords = std::min(10 * options.records, kMaxRecords);
+  if (options.records < 2 || options.smallRecords < 2 || options.coldRecords < 2) usage();
   return options;
 }
 
@@ -78,16 +98,52 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 double mebibytes(long kibibytes) { return static_cast<double>(kibibytes) / 1024; }
 
-void reportScan(const GuestFixture& fixture, const ScanFigures& scan) {
-  const double toFloor = scan.updateRun / scan.recordReads;
-  std::printf("Scan: %d records (%.1f MB), guest last, page cache warm, median of %d rounds\n",
-              fixture.records(), static_cast<double>(fixture.bytes()) / 1e6, scan.rounds);
+double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+void reportWarmScan(const GuestFixture& fixture, const ScanFigures& scan) {
+  const double toBlocks = scan.updateRun / scan.sequential;
+  std::printf("Scan, page cache warm: %d records (%.1f MB), guest last, median of %d rounds\n",
+              fixture.records(), megabytes(fixture.bytes()), scan.rounds);
   std::printf("  (a) update run                  %9.4f s\n", scan.updateRun);
-  std::printf("  (b) one pread per record        %9.4f s\n", scan.recordReads);
-  std::printf("  (c) sequential 1 MiB reads      %9.4f s\n", scan.sequential);
-  std::printf("  (a)/(b) %.3f   goal <= %.2f   %s\n", toFloor, kScanRatioGoal,
-              verdict(toFloor <= kScanRatioGoal));
-  std::printf("  (a)/(c) %.3f\n", scan.updateRun / scan.sequential);
+  std::printf("  (b) one pread per record        %9.4f s   (the scan of one read per record)\n",
+              scan.recordReads);
+  std::printf("  (c) 1 MiB block reads           %9.4f s\n", scan.sequential);
+  std::printf("  warm (a)/(c) %.3f   goal <= %.2f   %s\n", toBlocks, kWarmScanGoal,
+              verdict(toBlocks <= kWarmScanGoal));
+  std::printf("  warm (a)/(b) %.3f   (reported)\n", scan.updateRun / scan.recordReads);
+}
+
+void reportColdScan(const GuestFixture& fixture, const ColdScanFigures& scan) {
+  const double toBlocks = scan.updateRun / scan.sequential;
+  std::printf(
+      "Scan, cold: %d records (%.1f MB), guest last, the file dropped from the page cache\n"
+      "  before each run (%.1f%% of it still cached after a drop), median of %d rounds\n",
+      fixture.records(), megabytes(fixture.bytes()), 100 * scan.residentAfterDrop, scan.rounds);
+  std::printf("  (a) update run                  %9.4f s\n", scan.updateRun);
+  std::printf("  (c) 1 MiB block reads           %9.4f s   (%.2f GB/s)\n", scan.sequential,
+              megabytes(fixture.bytes()) / 1e3 / scan.sequential);
+  std::printf("  cold (a)/(c) %.3f   goal <= %.2f   %s\n", toBlocks, kColdScanGoal,
+              verdict(toBlocks <= kColdScanGoal));
+}
+
+void reportAllocations(std::uint64_t fewer, std::uint64_t more) {
+  const double perRecord = (static_cast<double>(more) - static_cast<double>(fewer)) /
+                           static_cast<double>(kMoreRecords - kFewerRecords);
+  std::printf("Allocations: whole update run in-process, guest last\n");
+  std::printf("  %6d records %llu, %6d records %llu\n", kFewerRecords,
+              static_cast<unsigned long long>(fewer), kMoreRecords,
+              static_cast<unsigned long long>(more));
+  std::printf("  allocations per record %.4f   goal 0   %s\n", perRecord, verdict(perRecord == 0));
+}
+
+void reportSilentTerminal(const GuestFixture& fixture, const SilentTerminalFigures& figures) {
+  const double ratio = figures.silentTerminal / figures.redirected;
+  std::printf("Silent terminal: update run on %d records, median of %d rounds\n", fixture.records(),
+              figures.rounds);
+  std::printf("  output redirected               %9.4f s\n", figures.redirected);
+  std::printf("  pty that never answers          %9.4f s\n", figures.silentTerminal);
+  std::printf("  silent pty / redirected %.3f   goal <= %.2f   %s\n", ratio, kSilentTerminalGoal,
+              verdict(ratio <= kSilentTerminalGoal));
 }
 
 void reportMemory(const MemoryFigures& memory) {
@@ -100,12 +156,21 @@ void reportMemory(const MemoryFigures& memory) {
   std::printf("  VmHWM       %7d records %.2f MiB, %7d records %.2f MiB, difference %+.2f MiB\n",
               memory.smallRecords, mebibytes(memory.smallOwnPeak), memory.largeRecords,
               mebibytes(memory.largeOwnPeak), mebibytes(peakDifference));
-  const bool met = std::labs(rssDifference) <= kMemoryDifferenceGoalKiB &&
-                   std::labs(peakDifference) <= kMemoryDifferenceGoalKiB;
-  std::printf("  goal: the same within 1 MiB   %s\n", verdict(met));
+  const bool flat = std::labs(rssDifference) <= kMemoryDifferenceGoalKiB &&
+                    std::labs(peakDifference) <= kMemoryDifferenceGoalKiB;
+  const bool small = std::max(memory.smallOwnPeak, memory.largeOwnPeak) <= kMemoryPeakGoalKiB;
+  std::printf("  goal: the same within 1 MiB, VmHWM at most 4 MiB   %s\n", verdict(flat && small));
   std::printf(
       "  (ru_maxrss can include the launcher's memory that the forked child held before\n"
       "   exec; VmHWM, read as the program exits, is its own alone)\n");
+}
+
+void reportStartUp(const StartUpFigures& figures) {
+  std::printf("Start-up: median of %d runs each, started alike\n", figures.runs);
+  std::printf("  update run, no settings file    %9.3f ms\n", 1e3 * figures.program);
+  std::printf("  /bin/true                       %9.3f ms\n", 1e3 * figures.trueProgram);
+  std::printf("  start-up %+.3f ms over /bin/true, %.2fx   (reported)\n",
+              1e3 * (figures.program - figures.trueProgram), figures.program / figures.trueProgram);
 }
 
 void reportTerminal(const TerminalFigures& terminal) {
@@ -122,15 +187,42 @@ void reportTerminal(const TerminalFigures& terminal) {
       verdict(terminal.escapeMedianMs <= kEscapeGoalMs));
 }
 
+void done() { std::fflush(stdout); }
+
 int run(const Options& options) {
   {
-    const GuestFixture large(options.records);
-    reportScan(large, measureScan(large, options.binary, options.rounds));
-    std::fflush(stdout);
+    const GuestFixture warm(options.records);
+    reportWarmScan(warm, measureScan(warm, options.binary, options.rounds));
+    done();
+    reportSilentTerminal(warm, measureSilentTerminal(warm, options.binary, options.rounds));
+    done();
+
+    // The memory is compared on the cold scan's file, or on the warm one's
+    // when there is no room for it.
+    std::unique_ptr<GuestFixture> cold;
+    const std::uint64_t coldBytes =
+        static_cast<std::uint64_t>(options.coldRecords) * kUserRecordSize;
+    const std::string noRoom = noRoomFor(coldBytes);
+    if (noRoom.empty()) {
+      cold = std::make_unique<GuestFixture>(options.coldRecords);
+      reportColdScan(*cold, measureColdScan(*cold, options.binary, options.coldRounds));
+    } else {
+      std::printf("Scan, cold: %d records (%.1f MB) skipped: %s\n", options.coldRecords,
+                  megabytes(coldBytes), noRoom.c_str());
+    }
+    done();
     const GuestFixture small(options.smallRecords);
-    reportMemory(measureMemory(small, large, options.binary, options.memoryRuns));
-    std::fflush(stdout);
+    reportMemory(measureMemory(small, cold ? *cold : warm, options.binary, options.memoryRuns));
+    done();
   }
+  {
+    const GuestFixture fewer(kFewerRecords);
+    const GuestFixture more(kMoreRecords);
+    reportAllocations(allocationsOfUpdateRun(fewer), allocationsOfUpdateRun(more));
+    done();
+  }
+  reportStartUp(measureStartUp(options.binary, 3 * options.rounds));
+  done();
   reportTerminal(measureTerminal(options.binary, options.typedCharacters, options.escapes));
   return 0;
 }

@@ -1,9 +1,10 @@
 # Runs the benchmarks once on small inputs and checks that they worked: exit
-# code 0 and every figure printed. The figures themselves are not judged; on a
-# shared machine they say nothing in a test.
+# code 0 and every figure printed. Times are not judged; on a shared machine
+# they say nothing in a test. The allocations per record are a count, not a
+# time, and must be none.
 execute_process(
-  COMMAND ${BENCH} --records 2000 --small-records 1000 --rounds 1 --memory-runs 1 --typed 30
-          --escapes 2
+  COMMAND ${BENCH} --records 2000 --cold-records 2000 --small-records 1000 --rounds 1
+          --cold-rounds 1 --memory-runs 1 --typed 30 --escapes 2
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors)
@@ -11,9 +12,13 @@ message("${output}${errors}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "peltaro_bench failed: ${result}")
 endif()
-foreach(figure IN ITEMS "\\(a\\)/\\(b\\) [0-9.]+" "\\(a\\)/\\(c\\) [0-9.]+"
+foreach(figure IN ITEMS "warm \\(a\\)/\\(c\\) [0-9.]+" "warm \\(a\\)/\\(b\\) [0-9.]+"
+                        "cold \\(a\\)/\\(c\\) [0-9.]+" "silent pty / redirected [0-9.]+"
+                        "allocations per record 0\\.0000 "
                         "ru_maxrss .* difference [-+][0-9.]+ MiB"
-                        "VmHWM .* difference [-+][0-9.]+ MiB" "until field 1 +[0-9]+ bytes"
+                        "VmHWM .* difference [-+][0-9.]+ MiB"
+                        "start-up [-+][0-9.]+ ms over /bin/true, [0-9.]+x"
+                        "until field 1 +[0-9]+ bytes"
                         "per typed character \\(30 typed\\) +[0-9.]+ bytes"
                         "erased line +[0-9.]+ ms median")
   if(NOT output MATCHES "${figure}")

@@ -1,7 +1,9 @@
 #include "bench/measure.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace peltaro::bench {
 namespace {
@@ -85,6 +88,48 @@ long followToExit(pid_t pid) {
   }
 }
 
+// Runs in the child between fork and exec: the terminal becomes its
+// controlling terminal as it is opened by the new session's leader.
+[[noreturn]] void startOnTerminal(const char* binary, const char* directory, const char* terminal,
+                                  char* const* environment) {
+  const bool inSession = ::setsid() >= 0;
+  const int slave = inSession ? ::open(terminal, O_RDWR) : -1;
+  const int null = ::open("/dev/null", O_WRONLY);
+  const bool ready = slave >= 0 && null >= 0 && ::chdir(directory) == 0 &&
+                     ::dup2(slave, STDIN_FILENO) >= 0 && ::dup2(slave, STDOUT_FILENO) >= 0 &&
+                     ::dup2(null, STDERR_FILENO) >= 0;
+  if (ready) {
+    char* const argv[] = {const_cast<char*>(binary), nullptr};
+    ::execve(binary, argv, environment);
+  }
+  ::_exit(kExecFailed);
+}
+
+// The bench's own environment with TERM set to an xterm.
+std::vector<std::string> terminalEnvironment() {
+  std::vector<std::string> variables = {"TERM=xterm-256color"};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "TERM=", 5) != 0) variables.emplace_back(*variable);
+  }
+  return variables;
+}
+
+int waitForExit(pid_t pid, rusage& usage) {
+  int status = 0;
+  pid_t reaped;
+  do reaped = ::wait4(pid, &status, 0, &usage);
+  while (reaped < 0 && errno == EINTR);
+  if (reaped != pid) throw systemError("wait4");
+  return status;
+}
+
+void requireSuccess(const std::string& binary, int status) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(binary + " did not exit with 0 (wait status " +
+                             std::to_string(status) + ")");
+  }
+}
+
 }  // namespace
 
 double secondsSince(Clock::time_point start) {
@@ -107,17 +152,64 @@ ChildRun runProgram(const std::string& binary, const std::filesystem::path& dire
   if (pid < 0) throw systemError("fork");
   if (pid == 0) startChild(binary.c_str(), where.c_str(), tracking);
   if (tracking == PeakTracking::AtExit) run.ownPeakKiB = followToExit(pid);
-  int status = 0;
   rusage usage{};
-  pid_t reaped;
-  do reaped = ::wait4(pid, &status, 0, &usage);
-  while (reaped < 0 && errno == EINTR);
+  const int status = waitForExit(pid, usage);
   run.seconds = secondsSince(start);
-  if (reaped != pid) throw systemError("wait4");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(binary + " did not exit with 0 (wait status " +
-                             std::to_string(status) + ")");
+  requireSuccess(binary, status);
+  run.maxRssKiB = usage.ru_maxrss;
+  return run;
+}
+
+ChildRun runOnSilentTerminal(const std::string& binary, const std::filesystem::path& directory) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) throw systemError("posix_openpt");
+  char terminal[128];
+  const winsize size{25, 80, 0, 0};
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::ptsname_r(master, terminal, sizeof terminal) != 0 ||
+      ::ioctl(master, TIOCSWINSZ, &size) != 0) {
+    const std::runtime_error error = systemError("setting up a pseudo-terminal");
+    ::close(master);
+    throw error;
   }
+  std::vector<std::string> variables = terminalEnvironment();
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  const std::string where = directory.string();
+
+  ChildRun run;
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(master);
+    throw systemError("fork");
+  }
+  if (pid == 0) startOnTerminal(binary.c_str(), where.c_str(), terminal, environment.data());
+  // Everything the program sends is taken and nothing is answered. Reading
+  // fails with EIO once the program has closed its side, that is at its exit;
+  // a child that never got as far as opening it is noticed by the wait.
+  char discard[4096];
+  rusage usage{};
+  int status = 0;
+  bool reaped = false;
+  for (;;) {
+    pollfd output{master, POLLIN, 0};
+    const int ready = ::poll(&output, 1, 100);
+    if (ready > 0) {
+      const ssize_t got = ::read(master, discard, sizeof discard);
+      if (got > 0 || (got < 0 && errno == EINTR)) continue;
+      break;
+    }
+    if (ready == 0 && ::wait4(pid, &status, WNOHANG, &usage) == pid) {
+      reaped = true;
+      break;
+    }
+  }
+  ::close(master);
+  if (!reaped) status = waitForExit(pid, usage);
+  run.seconds = secondsSince(start);
+  requireSuccess(binary, status);
   run.maxRssKiB = usage.ru_maxrss;
   return run;
 }

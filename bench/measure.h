@@ -32,4 +32,10 @@ struct ChildRun {
 ChildRun runProgram(const std::string& binary, const std::filesystem::path& directory,
                     PeakTracking tracking);
 
+/// Runs `binary` without arguments in `directory` as the session leader of an
+/// 80x25 xterm-256color pseudo-terminal, standard input and output on it,
+/// whose other end takes everything sent and never answers a query. Throws
+/// std::runtime_error when it cannot be started or does not exit with 0.
+ChildRun runOnSilentTerminal(const std::string& binary, const std::filesystem::path& directory);
+
 }  // namespace peltaro::bench

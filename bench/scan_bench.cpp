@@ -1,10 +1,13 @@
 #include "bench/scan_bench.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -48,6 +51,39 @@ ChildRun updateOnce(const GuestFixture& fixture, const std::string& binary, Peak
   return run;
 }
 
+// Writes back what the bench changed in the file, then asks the system to
+// forget the file's cached pages. No other file's pages are touched.
+void dropFromCache(const std::filesystem::path& file) {
+  const Descriptor descriptor(file);
+  if (::fdatasync(descriptor.get()) != 0 ||
+      ::posix_fadvise(descriptor.get(), 0, 0, POSIX_FADV_DONTNEED) != 0) {
+    throw std::runtime_error("cannot drop " + file.string() + " from the page cache");
+  }
+}
+
+// The share of the file's pages that are in the page cache, 0 to 1.
+double residentShare(const std::filesystem::path& file, std::uint64_t bytes) {
+  const Descriptor descriptor(file);
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, descriptor.get(), 0);
+  if (mapped == MAP_FAILED) throw std::runtime_error("cannot map " + file.string());
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((bytes + page - 1) / page);
+  const int status = ::mincore(mapped, bytes, pages.data());
+  ::munmap(mapped, bytes);
+  if (status != 0) throw std::runtime_error("cannot tell what of " + file.string() + " is cached");
+  const auto resident =
+      std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+  return static_cast<double>(resident) / static_cast<double>(pages.size());
+}
+
+double timeSequentialRead(const GuestFixture& fixture) {
+  const Clock::time_point start = Clock::now();
+  const std::uint64_t bytes = readSequentially(fixture.userFile());
+  const double seconds = secondsSince(start);
+  if (bytes != fixture.bytes()) throw std::runtime_error("the sequential read fell short");
+  return seconds;
+}
+
 }  // namespace
 
 std::int32_t findByRecordReads(const std::filesystem::path& file, std::string_view name) {
@@ -59,7 +95,7 @@ std::int32_t findByRecordReads(const std::filesystem::path& file, std::string_vi
     do got = ::pread(descriptor.get(), record.data(), record.size(), offset);
     while (got < 0 && errno == EINTR);
     if (got != static_cast<ssize_t>(record.size())) return 0;
-    if (upperCase(decode(recordField(record, kRealNameOffset, kRealNameSize))) == name) {
+    if (equalsUpperCased(decodedBytes(recordField(record, kRealNameOffset, kRealNameSize)), name)) {
       return number;
     }
   }
@@ -89,13 +125,7 @@ ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, 
           throw std::runtime_error("the record reads missed the guest");
         return seconds;
       },
-      [&] {
-        const Clock::time_point start = Clock::now();
-        const std::uint64_t bytes = readSequentially(fixture.userFile());
-        const double seconds = secondsSince(start);
-        if (bytes != fixture.bytes()) throw std::runtime_error("the sequential read fell short");
-        return seconds;
-      },
+      [&] { return timeSequentialRead(fixture); },
   };
   constexpr int kScans = 3;
   std::vector<double> times[kScans];
@@ -108,6 +138,56 @@ ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, 
     }
   }
   return {median(times[0]), median(times[1]), median(times[2]), rounds};
+}
+
+ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& binary,
+                                int rounds) {
+  ColdScanFigures figures;
+  figures.rounds = rounds;
+  std::vector<double> updateRuns;
+  std::vector<double> sequential;
+  // Round 0 is not timed: the first reads of a file just written can still
+  // wait for the file system to settle it on the disk.
+  for (int round = 0; round <= rounds; ++round) {
+    for (int step = 0; step < 2; ++step) {
+      const bool update = (round + step) % 2 == 0;
+      // The guest is spoilt first, so that its page too is dropped.
+      if (update) fixture.spoilGuest();
+      dropFromCache(fixture.userFile());
+      if (round == 1 && step == 0) {
+        figures.residentAfterDrop = residentShare(fixture.userFile(), fixture.bytes());
+      }
+      double seconds = 0;
+      if (update) {
+        seconds = runProgram(binary, fixture.directory(), PeakTracking::Off).seconds;
+        if (!fixture.guestIsReset()) {
+          throw std::runtime_error("the update run did not reset the guest in " +
+                                   fixture.userFile().string());
+        }
+      } else {
+        seconds = timeSequentialRead(fixture);
+      }
+      if (round > 0) (update ? updateRuns : sequential).push_back(seconds);
+    }
+  }
+  figures.updateRun = median(updateRuns);
+  figures.sequential = median(sequential);
+  return figures;
+}
+
+std::string noRoomFor(std::uint64_t bytes) {
+  constexpr std::uint64_t kSpare = std::uint64_t{1} << 30;
+  const std::filesystem::path where = std::filesystem::temp_directory_path();
+  struct statvfs space;
+  if (::statvfs(where.c_str(), &space) != 0) {
+    return "cannot tell the free space in " + where.string();
+  }
+  const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+  if (free >= bytes + kSpare) return "";
+  char reason[160];
+  std::snprintf(reason, sizeof reason, "%.1f GB free in %s, %.1f GB needed", free / 1e9,
+                where.c_str(), static_cast<double>(bytes + kSpare) / 1e9);
+  return reason;
 }
 
 MemoryFigures measureMemory(const GuestFixture& small, const GuestFixture& large,

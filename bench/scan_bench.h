@@ -17,6 +17,15 @@ struct ScanFigures {
   int rounds = 0;
 };
 
+/// Median times, in seconds, of the update run and of the 1 MiB block reads,
+/// each started with the file out of the page cache.
+struct ColdScanFigures {
+  double updateRun = 0;
+  double sequential = 0;
+  double residentAfterDrop = 0;  ///< the share of the file still cached after a drop, 0 to 1
+  int rounds = 0;
+};
+
 /// Peaks of the update run's memory, in KiB, on a small and a large user file.
 struct MemoryFigures {
   std::int32_t smallRecords = 0;
@@ -39,6 +48,16 @@ std::uint64_t readSequentially(const std::filesystem::path& file);
 /// that warms the page cache. Throws std::runtime_error when a scan misses the
 /// guest or an update run does not reset it.
 ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, int rounds);
+
+/// Drops the file's pages from the page cache (its own pages only, after
+/// writing back any it has changed), then times the update run and the block
+/// reads alternately, `rounds` rounds after an untimed one. Throws std::runtime_error as
+/// measureScan does.
+ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& binary, int rounds);
+
+/// Why a user file of `bytes` bytes cannot be made where the fixtures go, or
+/// an empty text when there is room for it with 1 GiB to spare.
+std::string noRoomFor(std::uint64_t bytes);
 
 /// The update run's peak memory on both fixtures, the highest of `runs` runs each.
 MemoryFigures measureMemory(const GuestFixture& small, const GuestFixture& large,

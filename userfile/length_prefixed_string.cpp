@@ -6,14 +6,19 @@
 
 namespace peltaro {
 
-std::string decode(std::span<const std::uint8_t> field) {
+std::span<const std::uint8_t> decodedBytes(std::span<const std::uint8_t> field) {
   if (field.empty()) {
     throw Failure(FailureKind::Internal, "decode");
   }
   // A length byte beyond the capacity is the host's business; it must not
   // make us read past the field.
   const std::size_t length = std::min<std::size_t>(field[0], field.size() - 1);
-  return std::string(field.begin() + 1, field.begin() + 1 + static_cast<std::ptrdiff_t>(length));
+  return field.subspan(1, length);
+}
+
+std::string decode(std::span<const std::uint8_t> field) {
+  const std::span<const std::uint8_t> text = decodedBytes(field);
+  return std::string(text.begin(), text.end());
 }
 
 void encode(std::string_view text, LengthPrefixedString field) {

@@ -25,6 +25,9 @@ using LengthPrefixedString = std::span<std::uint8_t>;
 /// throws Failure(Internal) for a field without a length byte.
 std::string decode(std::span<const std::uint8_t> field);
 
+/// The bytes that decode copies, where they lie in `field`; throws as decode does.
+std::span<const std::uint8_t> decodedBytes(std::span<const std::uint8_t> field);
+
 /// Rewrites all of `field`: length byte, `text`, blanks to the end. A text
 /// longer than S-1 or kMaxFieldCharacters throws Failure(Overflow, "encode")
 /// and leaves the field as it was.

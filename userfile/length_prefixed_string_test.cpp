@@ -33,7 +33,11 @@ TEST(LengthPrefixedStringTest, DecodeTakesCountedCharactersUpToCapacity) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.lengthByte));
-    EXPECT_EQ(decode(realNameField(c.lengthByte)), c.expected);
+    const auto field = realNameField(c.lengthByte);
+    EXPECT_EQ(decode(field), c.expected);
+    const std::span<const std::uint8_t> inPlace = decodedBytes(field);
+    EXPECT_EQ(inPlace.data(), field.data() + 1);
+    EXPECT_EQ(inPlace.size(), c.expected.size());
   }
 }
 

@@ -52,6 +52,10 @@ class UserFile {
   /// Whether a file is open.
   bool isOpen() const { return descriptor_ != -1; }
 
+  /// The open file's descriptor, for reads of many records at once; -1 when
+  /// no file is open.
+  int descriptor() const { return descriptor_; }
+
  private:
   void requireOpen(const char* operation) const;
 

@@ -125,9 +125,14 @@ TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
       {{{"open", "*USERS.DAT", 1, EACCES}, Outcome::Kept}, kUserFileScreen},
       {{{"open", "*USERS.DAT", 0, EACCES}, Outcome::Kept}, kUserFileScreen},
       {{{"open", "*USERS.DAT", 1, ENFILE}, Outcome::Kept}, kUserFileScreen},
-      // The scan: record 2, then the guest's record 3.
-      {{{"pread", "*USERS.DAT", 1, EIO}, Outcome::Kept}, kUserFileScreen},
-      {{{"pread", "*USERS.DAT", 2, EIO}, Outcome::Kept}, kUserFileScreen},
+      // The scan: records 2 to 4 in one block (a read, then one that finds
+      // the end), then the guest's record 3 again on its own. A block that
+      // cannot be read is read again a record at a time, which a fault that
+      // struck once lets through; a record that cannot be read fails.
+      {{{"pread", "*USERS.DAT", 1, EIO}, Outcome::Replaced}, nullptr},
+      {{{"pread", "*USERS.DAT", 2, EIO}, Outcome::Replaced}, nullptr},
+      {{{"pread", "*USERS.DAT", 3, EIO}, Outcome::Kept}, kUserFileScreen},
+      {{{"pread", "*USERS.DAT", 0, EIO}, Outcome::Kept}, kUserFileScreen},
       {{{"pread", "*USERS.DAT", 0, kShort}, Outcome::Replaced}, nullptr},
       // Writing the record back.
       {{{"pwrite", "*USERS.DAT", 1, EIO}, Outcome::Kept}, kUserFileScreen},

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "bench/guest_fixture.h"
+
+namespace peltaro::bench {
+
+/// Median times, in seconds, of the update run with its output redirected and
+/// on a terminal that never answers.
+struct SilentTerminalFigures {
+  double redirected = 0;
+  double silentTerminal = 0;
+  int rounds = 0;
+};
+
+/// Median times, in seconds, of the update run in a directory without a
+/// settings file (it shows the settings-file screen and ends) and of
+/// /bin/true, both started the same way.
+struct StartUpFigures {
+  double program = 0;
+  double trueProgram = 0;
+  int runs = 0;
+};
+
+/// Times the update run over `fixture` redirected and on a silent
+/// pseudo-terminal, alternately, `rounds` rounds after an untimed one. Throws
+/// std::runtime_error when a run does not reset the guest.
+SilentTerminalFigures measureSilentTerminal(const GuestFixture& fixture, const std::string& binary,
+                                            int rounds);
+
+/// Times `runs` starts of each, alternately, after an untimed one of each.
+StartUpFigures measureStartUp(const std::string& binary, int runs);
+
+}  // namespace peltaro::bench

@@ -1,0 +1,94 @@
+#include "userfile/record_blocks.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "platform/failure.h"
+
+namespace peltaro {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = static_cast<std::size_t>(kRecordsPerBlock) * kUserRecordSize;
+
+off_t recordStart(std::int32_t n) {
+  return static_cast<off_t>(n - 1) * static_cast<off_t>(kUserRecordSize);
+}
+
+}  // namespace
+
+UserFileSource::UserFileSource(UserFile& file) : file_(file) {
+  // Only advice: a system that ignores it reads the file all the same.
+  (void)::posix_fadvise(file_.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TransferResult UserFileSource::readBytes(off_t offset, std::span<std::uint8_t> buffer) {
+  return readFull(file_.descriptor(), buffer.data(), buffer.size(), offset);
+}
+
+bool UserFileSource::readRecord(std::int32_t n, UserRecord& record) {
+  file_.readRecord(n, record);
+  return !file_.atEnd();
+}
+
+RecordBlocks::RecordBlocks(RecordSource& source)
+    : source_(source), block_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes)) {}
+
+std::span<const std::uint8_t> RecordBlocks::record(std::int32_t n) {
+  if (expected_ != 0 && n != expected_) {
+    throw Failure(FailureKind::Internal, "record");
+  }
+  expected_ = n + 1;
+  if (n < onItsOwnUntil_) {
+    return recordOnItsOwn(n);
+  }
+  if (n < blockFirst_ || n >= blockFirst_ + blockRecords_) {
+    if (fileEndsInBlock_ && n == blockFirst_ + blockRecords_) {
+      return {};
+    }
+    // A record number that readRecord refuses is refused the same way.
+    if (n < 1 || n > kLastRecordNumber) {
+      return recordOnItsOwn(n);
+    }
+    readBlockFrom(n);
+    if (n < onItsOwnUntil_) {
+      return recordOnItsOwn(n);
+    }
+    if (blockRecords_ == 0) {
+      return {};
+    }
+  }
+  const std::size_t index = static_cast<std::size_t>(n - blockFirst_);
+  return {block_.get() + index * kUserRecordSize, kUserRecordSize};
+}
+
+std::span<const std::uint8_t> RecordBlocks::recordOnItsOwn(std::int32_t n) {
+  if (!source_.readRecord(n, single_)) {
+    return {};
+  }
+  return single_;
+}
+
+void RecordBlocks::readBlockFrom(std::int32_t n) {
+  // The block stops at the last addressable record, so that the record after
+  // it is asked of readRecord, which refuses it.
+  const std::int32_t records = std::min(kRecordsPerBlock, kLastRecordNumber - n + 1);
+  const std::size_t bytes = static_cast<std::size_t>(records) * kUserRecordSize;
+  const TransferResult got = source_.readBytes(recordStart(n), {block_.get(), bytes});
+  blockFirst_ = n;
+  if (!got.complete()) {
+    // Read singly, a failing record fails on its own and every record
+    // before it is still handed out.
+    blockRecords_ = 0;
+    fileEndsInBlock_ = false;
+    onItsOwnUntil_ = n + records;
+    return;
+  }
+  // A partial record at the end is the end of the file, as readRecord's
+  // at-end flag says of it.
+  blockRecords_ = static_cast<std::int32_t>(got.done / kUserRecordSize);
+  fileEndsInBlock_ = got.done < bytes;
+}
+
+}  // namespace peltaro
