@@ -10,6 +10,9 @@
 namespace peltaro {
 
 int runEntry(int argc, char** argv) {
+  // A write past the file size limit then fails with EFBIG, which the file
+  // layers handle, instead of killing the program in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
   int signal = 0;
   try {
     guardStandardDescriptors();

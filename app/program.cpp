@@ -51,6 +51,7 @@ void Program::runModes(std::string_view commandTail) {
 void Program::handleFailure(const Failure& failure) {
   if (trap_ && !ending_) {
     ending_ = true;
+    partlyWritten_ = failure.kind() == FailureKind::PartlyWritten;
     showFailureScreen(*trap_);
   }
   reportUntrapped(failure);
@@ -101,6 +102,11 @@ void Program::showMessageScreen(std::string_view first, std::string_view value,
   console_.print(value);
   console_.print(last);
   console_.newLine();
+  // Every other failure leaves the user file as it was; this one must say so.
+  if (partlyWritten_) {
+    console_.printLine(
+        "The guest's record was left partly written: restore the file from a backup.");
+  }
   closeAllFiles();
   console_.setColour(7, 0);
   console_.printLine("");
