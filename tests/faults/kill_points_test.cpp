@@ -74,6 +74,19 @@ TEST(KillPoints, TheSettingsFileIsTheOldOrTheNewOne) {
   }
 }
 
+// The installed program holds no test hook: the variable that once chose
+// where it killed itself does nothing now.
+TEST(KillPoints, TheProgramHoldsNoKillHookOfItsOwn) {
+  TempDir dir;
+  writeFile(dir / "USERS.DAT", usersBefore());
+  writeFile(dir / "PELTARO.CFG", kOldSettings);
+  Launch launch = saveKilledAt(dir, std::nullopt);
+  launch.environment = {{"PELTARO_TEST_KILL_AT", "created"}};
+  const RunResult result = runProgram(launch);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
+}
+
 // In a container the program tends to get the same process id on every
 // run, and so the temporary file name that a killed save left behind.
 TEST(KillPoints, ALeftoverTemporaryOfTheSameProcessIdDoesNotBlockTheSave) {
