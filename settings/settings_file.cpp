@@ -52,6 +52,19 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The system follows a link in a sticky directory that anyone may write
+// (such as /tmp) only for the link's owner or the directory's. Links are
+// followed here by hand, so the same rule is kept: nobody else may point a
+// save at a file of their choosing.
+bool isProtectedLink(const std::string& link, const struct stat& status) {
+  struct stat directory {};
+  if (retryOnInterrupt([&] { return ::stat(directoryOf(link).c_str(), &directory); }) != 0) {
+    return true;
+  }
+  const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  return shared && status.st_uid != ::geteuid() && status.st_uid != directory.st_uid;
+}
+
 // The file that `path` names once every symbolic link on the way is
 // followed; it need not exist. Saving there keeps a link a link.
 std::string followLinks(std::string path) {
@@ -61,6 +74,7 @@ std::string followLinks(std::string path) {
         !S_ISLNK(status.st_mode)) {
       return path;
     }
+    if (isProtectedLink(path, status)) fail(FailureKind::AccessError, "open");
     std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     // A link that changed under us between lstat and readlink is read again.

@@ -231,5 +231,28 @@ TEST(Permissions, TheSaveKeepsTheFilesOwnerGroupAndMode) {
   }
 }
 
+// In a sticky directory that anyone may write, a link planted by another
+// user is not followed, as the system itself would not follow it.
+TEST(Permissions, TheSaveFollowsNoLinkThatAnotherUserPlantedInASharedDirectory) {
+  if (auto reason = cannotRunAsNobody()) GTEST_SKIP() << *reason;
+  TempDir top;
+  fs::permissions(top.path(), static_cast<fs::perms>(01777));
+  writeFile(top / "USERS.DAT", usersBefore());
+  writeFile(top / "victim", "precious\n");
+  fs::create_symlink("victim", top / "PELTARO.CFG");
+  ASSERT_EQ(::lchown((top / "PELTARO.CFG").c_str(), kNobody, kNobody), 0);
+  Launch launch;
+  launch.directory = top.path();
+  launch.arguments = "CONFIG";
+  launch.input = kDialogueInput;
+  const RunResult result = runProgram(launch);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_TRUE(holds(result.output, "Whoops, I don't see USERS.DAT where you specified......"))
+      << result.output;
+  EXPECT_EQ(readFile(top / "victim"), "precious\n");
+  EXPECT_TRUE(fs::is_symlink(top / "PELTARO.CFG"));
+  EXPECT_EQ(entries(top.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "victim"}));
+}
+
 }  // namespace
 }  // namespace peltaro::faults
