@@ -127,7 +127,7 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (descriptor_ >= 0) closeDescriptor(descriptor_);
-    if (!renamed_) ::unlink(path_.c_str());
+    if (!renamed_) retryOnInterrupt([&] { return ::unlink(path_.c_str()); });
   }
 
   void write(const std::string& bytes) {

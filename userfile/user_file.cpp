@@ -55,7 +55,8 @@ bool parentDirectoryExists(const std::string& path) {
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
   struct stat status;
-  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return retryOnInterrupt([&] { return ::stat(parent.c_str(), &status); }) == 0 &&
+         S_ISDIR(status.st_mode);
 }
 
 // What a failed pread or pwrite means. EBADF is a descriptor opened without
