@@ -1,7 +1,6 @@
 #include "app/dialogue.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,8 @@
 #include "console/number_entry.h"
 #include "console/number_text/number_text.h"
 #include "platform/dos_path.h"
+#include "platform/regular_file.h"
+#include "platform/system_call.h"
 #include "settings/settings_file.h"
 #include "userfile/user_record.h"
 
@@ -65,16 +66,12 @@ float readNumberField(TextConsole& console, const Field& field) {
 // The user file must exist before anything else is asked. A FIFO must not
 // block the check, and a directory is no user file.
 void checkUserFileExists(const std::string& path) {
-  const std::string mapped = resolveDosPath(path);
-  const int fd = ::open(mapped.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openRegularFile(resolveDosPath(path).c_str(), O_RDONLY);
   if (fd < 0) {
     throw Failure(errno == ENOENT ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
                   path);
   }
-  struct stat status {};
-  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  ::close(fd);
-  if (!regular) throw Failure(FailureKind::AccessError, "open", path);
+  closeDescriptor(fd);
 }
 
 void showSummary(TextConsole& console, const GuestSettings& settings) {

@@ -20,6 +20,9 @@ int runEntry(int argc, char** argv) {
     (void)writeAll(STDOUT_FILENO, informationText(request));
     return 0;
   }
+  // A write past the file size limit then fails with EFBIG, which the file
+  // layers handle, instead of killing the program in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
   int signal = 0;
   try {
     guardStandardDescriptors();

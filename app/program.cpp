@@ -90,6 +90,7 @@ void Program::end(Ending ending, const StepEnd& happened) {
       endProgram();
     case Ending::TrapScreen:
       ending_ = true;
+      partlyWritten_ = happened.failure->kind() == FailureKind::PartlyWritten;
       showFailureScreen(*trap_);
     case Ending::UntrappedReport:
       reportUntrapped(*happened.failure);
@@ -140,6 +141,11 @@ void Program::showMessageScreen(std::string_view first, std::string_view value,
   console_.print(value);
   console_.print(last);
   console_.newLine();
+  // Every other failure leaves the user file as it was; this one must say so.
+  if (partlyWritten_) {
+    console_.printLine(
+        "The guest's record was left partly written: restore the file from a backup.");
+  }
   closeAllFiles();
   console_.setColour(7, 0);
   console_.printLine("");

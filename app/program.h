@@ -75,6 +75,7 @@ class Program {
   UserFile userFile_;
   std::optional<FailureScreen> trap_;
   bool ending_ = false;
+  bool partlyWritten_ = false;  // the failure left a record half old, half new
   int signal_ = 0;
 };
 

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/terminal_kind.h"
+#include "platform/system_call.h"
 
 namespace peltaro {
 namespace {
@@ -72,23 +72,17 @@ void TerminalDevice::bell() {
 void TerminalDevice::writeOutput(std::string_view bytes) {
   // Output that cannot be written (closed, full) is lost; the program has no
   // other channel to report it on, and must not stop over it.
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeAll(STDOUT_FILENO, bytes);
 }
 
 std::optional<std::uint8_t> TerminalDevice::readInputByte() {
   if (inputPosition_ == input_.size() && !inputEnded_) {
     input_.resize(kInputBlock);
     inputPosition_ = 0;
-    ssize_t got;
-    do got = ::read(STDIN_FILENO, input_.data(), input_.size());
-    while (got < 0 && errno == EINTR);
-    input_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    inputEnded_ = got <= 0;
+    // A read error ends the input as its end does.
+    const TransferResult got = readSome(STDIN_FILENO, input_.data(), input_.size());
+    input_.resize(got.done);
+    inputEnded_ = got.done == 0;
   }
   if (inputPosition_ == input_.size()) return std::nullopt;
   return static_cast<std::uint8_t>(input_[inputPosition_++]);

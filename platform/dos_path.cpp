@@ -1,10 +1,13 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <optional>
 #include <vector>
+
+#include "platform/system_call.h"
 
 namespace peltaro {
 
@@ -63,11 +66,19 @@ std::optional<std::string> matchEntry(const std::string& directory, std::string_
     return std::nullopt;
   }
   struct stat status;
-  if (::lstat(joinPath(directory, component).c_str(), &status) == 0) {
+  const std::string entryPath = joinPath(directory, component);
+  if (retryOnInterrupt([&] { return ::lstat(entryPath.c_str(), &status); }) == 0) {
     return std::string(component);
   }
-  DIR* stream = ::opendir(directory.empty() ? "." : directory.c_str());
+  const char* listed = directory.empty() ? "." : directory.c_str();
+  const int descriptor =
+      retryOnInterrupt([&] { return ::open(listed, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (descriptor == -1) {
+    return std::nullopt;
+  }
+  DIR* stream = ::fdopendir(descriptor);
   if (stream == nullptr) {
+    closeDescriptor(descriptor);
     return std::nullopt;
   }
   // Several names may differ only in case; taking the least keeps the result

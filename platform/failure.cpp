@@ -28,6 +28,8 @@ std::string_view failureMessage(FailureKind kind) {
       return "Out of memory";
     case FailureKind::Internal:
       return "Internal error";
+    case FailureKind::PartlyWritten:
+      return "Record partly written";
   }
   return "Internal error";
 }

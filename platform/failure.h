@@ -21,6 +21,7 @@ enum class FailureKind {
   DiskFull,
   OutOfMemory,
   Internal,
+  PartlyWritten,  ///< a write stopped part way and what it replaced could not be put back
 };
 
 /// The message that names a kind, e.g. "Illegal function call".

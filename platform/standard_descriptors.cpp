@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/system_call.h"
 
 namespace peltaro {
 
@@ -23,13 +24,13 @@ void guardStandardDescriptors() {
     // Descriptors below this one are open by now, so open() returns exactly
     // this one; dup2 only guards against that reasoning being wrong. No
     // O_CLOEXEC: these stand in for the standard streams of any child too.
-    int opened = ::open(kNullDevice, O_RDWR);
+    int opened = retryOnInterrupt([] { return ::open(kNullDevice, O_RDWR); });
     if (opened == -1) {
       throw Failure(FailureKind::AccessError, "guardStandardDescriptors", kNullDevice);
     }
     if (opened != descriptor) {
-      const int duplicated = ::dup2(opened, descriptor);
-      ::close(opened);
+      const int duplicated = retryOnInterrupt([&] { return ::dup2(opened, descriptor); });
+      closeDescriptor(opened);
       if (duplicated == -1) {
         throw Failure(FailureKind::AccessError, "guardStandardDescriptors", kNullDevice);
       }

@@ -60,4 +60,26 @@ TransferResult readFull(int descriptor, void* buffer, std::size_t size, off_t of
   return result;
 }
 
+TransferResult readSome(int descriptor, void* buffer, std::size_t size) {
+  TransferResult result;
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, size);
+    if (count >= 0) {
+      result.done = static_cast<std::size_t>(count);
+      return result;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      waitUntilReady(descriptor, POLLIN);
+    } else if (errno != EINTR) {
+      result.error = errno;
+      return result;
+    }
+  }
+}
+
+int closeDescriptor(int descriptor) {
+  if (::close(descriptor) == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
 }  // namespace peltaro

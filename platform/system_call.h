@@ -40,4 +40,14 @@ TransferResult writeAll(int descriptor, std::string_view bytes, off_t offset = -
 /// the end of the file.
 TransferResult readFull(int descriptor, void* buffer, std::size_t size, off_t offset = -1);
 
+/// One read of up to `size` bytes, as soon as some are there: EINTR is
+/// retried and EAGAIN waits for input, so `done` 0 with no error is the end
+/// of the input, never a descriptor that had nothing yet.
+TransferResult readSome(int descriptor, void* buffer, std::size_t size);
+
+/// Closes `descriptor` once; returns 0 or the errno of a failed close. EINTR
+/// counts as closed: Linux has given the descriptor back by then, and closing
+/// it again could close one that another open has just been given.
+int closeDescriptor(int descriptor);
+
 }  // namespace peltaro

@@ -77,5 +77,35 @@ TEST(SystemCallTest, ReadFullStopsAtTheEndOfTheFile) {
   EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
+TEST(SystemCallTest, ReadSomeWaitsForANonBlockingPipeAndTellsItsEnd) {
+  Pipe pipe;
+  ASSERT_EQ(::fcntl(pipe.read, F_SETFL, O_NONBLOCK), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // Late enough that the first read finds the pipe empty.
+    ::usleep(50 * 1000);
+    ::_exit(::write(pipe.write, "late", 4) == 4 ? 0 : 1);
+  }
+  ::close(pipe.write);
+  pipe.write = -1;
+  char buffer[8] = {};
+  const TransferResult first = readSome(pipe.read, buffer, sizeof buffer);
+  EXPECT_TRUE(first.complete());
+  EXPECT_EQ(std::string(buffer, first.done), "late");
+  const TransferResult end = readSome(pipe.read, buffer, sizeof buffer);
+  EXPECT_TRUE(end.complete());
+  EXPECT_EQ(end.done, 0u);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+}
+
+TEST(SystemCallTest, CloseDescriptorReportsABadDescriptor) {
+  Pipe pipe;
+  EXPECT_EQ(closeDescriptor(pipe.read), 0);
+  EXPECT_EQ(closeDescriptor(pipe.read), EBADF);
+  pipe.read = -1;
+}
+
 }  // namespace
 }  // namespace peltaro

@@ -22,18 +22,21 @@ namespace peltaro {
 inline constexpr std::string_view kSettingsFileName = "PELTARO.CFG";
 /// The line end written after every line of the settings file.
 inline constexpr std::string_view kSettingsLineEnd = "\r\n";
-/// The settings file's permissions: it holds the guest password in clear.
+/// A new settings file's permissions: it holds the guest password in clear.
 inline constexpr unsigned kSettingsFileMode = 0600;
 
 /// Writes `settings` to the settings file (the one found without regard to
-/// case, else a new PELTARO.CFG) by replacing it whole with a fully written,
-/// synced temporary file. On failure the old file is left as it was, no
-/// temporary stays behind, and a Failure naming PELTARO.CFG is thrown.
+/// case, else a new PELTARO.CFG; through a symbolic link, the file it leads
+/// to) by replacing it whole with a fully written, synced temporary file that
+/// has the old file's mode and, where permitted, its owner and group. On
+/// failure the old file is left as it was, no temporary stays behind, and a
+/// Failure naming PELTARO.CFG is thrown.
 void saveSettings(const GuestSettings& settings);
 
 /// Reads the settings file's five items: path, real name, time left, credits,
-/// password. Throws Failure when the file cannot be opened or is a directory,
-/// and the failures of readTextItem and readNumberItem.
+/// password. Throws Failure when the file cannot be opened or is no regular
+/// file, the failures of readTextItem and readNumberItem, and
+/// Failure(ReadWriteError, "close") when closing it fails.
 GuestSettings loadSettings();
 
 /// Reads the next text item: a quoted text up to its closing quote, or the

@@ -69,15 +69,11 @@ void expectFailure(FailureKind kind, const char* operation) {
   }
 }
 
-TEST_F(SettingsFileTest, WritesTheFiveLinesByteForByteWithPrivateMode) {
+TEST_F(SettingsFileTest, WritesTheFiveLinesByteForByte) {
   writeFile("PELTARO.CFG", "old contents that are longer than the new ones ...........");
-  ::chmod("PELTARO.CFG", 0644);
   saveSettings(exampleSettings());
   EXPECT_EQ(readFile("PELTARO.CFG"), kExampleBytes);
   EXPECT_EQ(entries(), std::set<std::string>{"PELTARO.CFG"});
-  struct stat status {};
-  ASSERT_EQ(::stat("PELTARO.CFG", &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, kSettingsFileMode);
   EXPECT_EQ(loadSettings(), exampleSettings());
 }
 
@@ -178,38 +174,76 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
   EXPECT_EQ(entries(), std::set<std::string>{"PELTARO.CFG"});
 }
 
-// Kills a child process at each step of a save and looks at what it left.
-TEST_F(SettingsFileTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
-  struct Case {
-    const char* step;
-    bool replaced;
-  } cases[] = {
-      {"created", false}, {"written", false}, {"synced", false},
-      {"closed", false},  {"renamed", true},
-  };
-  const std::string old = "OLD\r\nOLD\r\n 1 \r\n 2 \r\nOLD\r\n";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.step);
-    writeFile("PELTARO.CFG", old);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // The child must never return into the test runner.
-      ::setenv("PELTARO_TEST_KILL_AT", c.step, 1);
-      try {
-        saveSettings(exampleSettings());
-      } catch (...) {
-      }
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(readFile("PELTARO.CFG"), c.replaced ? std::string(kExampleBytes) : old);
-    for (const std::string& name : entries()) {
-      if (name != "PELTARO.CFG") fs::remove(name);
-    }
+// The replacement keeps what the old file had; a new file is private.
+TEST_F(SettingsFileTest, AReplacedFileKeepsItsModeAndANewOneIsPrivate) {
+  saveSettings(exampleSettings());
+  struct stat status {};
+  ASSERT_EQ(::stat("PELTARO.CFG", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, kSettingsFileMode);
+  for (const mode_t mode : {0640, 0644, 0400}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod("PELTARO.CFG", mode), 0);
+    saveSettings({"NEW", "NEW", 1, 2, "NEW"});
+    EXPECT_EQ(readFile("PELTARO.CFG"), "NEW\r\nNEW\r\n 1 \r\n 2 \r\nNEW\r\n");
+    ASSERT_EQ(::stat("PELTARO.CFG", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
   }
+}
+
+// Through a symbolic link the save replaces the file the link leads to, in
+// that file's directory, and the link stays as it was.
+TEST_F(SettingsFileTest, ALinkStaysALinkAndItsFileIsReplaced) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+    const char* file;                                        // where the settings end up
+    bool existed;
+  } cases[] = {
+      {"relative link into a directory",
+       {{"PELTARO.CFG", "etc/peltaro.conf"}},
+       "etc/peltaro.conf",
+       true},
+      {"chain of links",
+       {{"PELTARO.CFG", "first"}, {"first", "etc/../etc/second"}, {"etc/second", "peltaro.conf"}},
+       "etc/peltaro.conf",
+       true},
+      {"dangling link", {{"PELTARO.CFG", "etc/peltaro.conf"}}, "etc/peltaro.conf", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : entries()) fs::remove_all(name);
+    fs::create_directory("etc");
+    if (c.existed) {
+      writeFile("etc/peltaro.conf", "OLD\r\n");
+      ASSERT_EQ(::chmod("etc/peltaro.conf", 0640), 0);
+    }
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, link);
+    saveSettings(exampleSettings());
+    for (const auto& [link, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(link)) << link;
+      EXPECT_EQ(fs::read_symlink(link), target) << link;
+    }
+    EXPECT_EQ(readFile(c.file), kExampleBytes);
+    EXPECT_EQ(loadSettings(), exampleSettings());
+    struct stat status {};
+    ASSERT_EQ(::stat(c.file, &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.existed ? 0640u : kSettingsFileMode);
+    std::set<std::string> inEtc;
+    for (const auto& entry : fs::directory_iterator("etc")) {
+      inEtc.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(inEtc.count("peltaro.conf"), 1u);
+    EXPECT_EQ(inEtc.size(), c.links.size() == 3 ? 2u : 1u) << "a temporary was left behind";
+  }
+}
+
+// A FIFO would hang the reading and a device could be read without end.
+TEST_F(SettingsFileTest, AnythingButARegularFileFailsAtTheOpening) {
+  ASSERT_EQ(::mkfifo("PELTARO.CFG", 0600), 0);
+  expectFailure(FailureKind::AccessError, "open");
+  fs::remove("PELTARO.CFG");
+  fs::create_symlink("/dev/zero", "PELTARO.CFG");
+  expectFailure(FailureKind::AccessError, "open");
 }
 
 TEST(ReadTextItemTest, ReadsQuotedAndUnquotedItems) {

@@ -10,6 +10,8 @@
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
+#include "platform/regular_file.h"
+#include "platform/system_call.h"
 
 namespace peltaro {
 
@@ -25,12 +27,10 @@ constexpr mode_t kCreateMode = 0666;  // narrowed by the umask
 // file system refuses writing just as file permissions do.
 bool isRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// Only a regular file will do: a FIFO would hang the scan and a device
+// could be read without end, so either fails at once, as a directory does.
 int openRetrying(const std::string& path, int flags) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
-  } while (descriptor == -1 && errno == EINTR);
-  return descriptor;
+  return openRegularFile(path.c_str(), flags, kCreateMode);
 }
 
 // Read-write, else write-only, else read-only; `error` holds the errno of
@@ -55,7 +55,8 @@ bool parentDirectoryExists(const std::string& path) {
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
   struct stat status;
-  return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return retryOnInterrupt([&] { return ::stat(parent.c_str(), &status); }) == 0 &&
+         S_ISDIR(status.st_mode);
 }
 
 // What a failed pread or pwrite means. EBADF is a descriptor opened without
@@ -77,7 +78,7 @@ FailureKind transferFailure(int error) {
 
 UserFile::~UserFile() {
   if (descriptor_ != -1) {
-    ::close(descriptor_);
+    closeDescriptor(descriptor_);
   }
 }
 
@@ -99,14 +100,21 @@ void UserFile::open(std::string_view configuredPath) {
       throw Failure(FailureKind::PathNotFound, "open", path);
     }
     // Created and closed first, then opened like any existing file, so a
-    // umask that makes it read-only gets the same fallbacks. No O_TRUNC: if
-    // someone else creates it meanwhile, theirs is kept.
-    const int created = openRetrying(resolved, O_WRONLY | O_CREAT);
-    if (created == -1) {
+    // umask that makes it read-only gets the same fallbacks. O_EXCL: a
+    // dangling symbolic link is not followed to create a file wherever it
+    // points, and a file someone else creates meanwhile is kept and opened.
+    const int created = openRetrying(resolved, O_WRONLY | O_CREAT | O_EXCL);
+    if (created == -1 && errno != EEXIST) {
       throw Failure(FailureKind::CannotCreate, "open", path);
     }
-    ::close(created);
+    if (created != -1) {
+      closeDescriptor(created);
+    }
     descriptor = openWithFallbacks(resolved, error);
+    if (descriptor == -1 && error == ENOENT) {
+      // Still missing although the name is taken: a dangling link.
+      throw Failure(FailureKind::CannotCreate, "open", path);
+    }
   }
   if (descriptor == -1) {
     const bool missingDirectory = error == ENOENT || error == ENOTDIR;
@@ -134,60 +142,89 @@ off_t recordOffset(std::int32_t n, const char* operation, const std::string& pat
   return static_cast<off_t>(n - 1) * static_cast<off_t>(kUserRecordSize);
 }
 
+std::string_view recordBytes(const UserRecord& record) {
+  return {reinterpret_cast<const char*>(record.data()), record.size()};
+}
+
 }  // namespace
 
 void UserFile::readRecord(std::int32_t n, UserRecord& record) {
   requireOpen("readRecord");
   const off_t offset = recordOffset(n, "readRecord", configuredPath_);
-  std::size_t got = 0;
-  while (got < kUserRecordSize) {
-    const ssize_t count = ::pread(descriptor_, record.data() + got, kUserRecordSize - got,
-                                  offset + static_cast<off_t>(got));
-    if (count > 0) {
-      got += static_cast<std::size_t>(count);
-    } else if (count == 0) {
-      break;  // end of file
-    } else if (errno != EINTR) {
-      throw Failure(transferFailure(errno), "readRecord", configuredPath_);
-    }
+  const TransferResult got = readFull(descriptor_, record.data(), kUserRecordSize, offset);
+  if (!got.complete()) {
+    throw Failure(transferFailure(got.error), "readRecord", configuredPath_);
   }
-  std::fill(record.begin() + static_cast<std::ptrdiff_t>(got), record.end(), 0);
-  atEnd_ = got < kUserRecordSize;
+  std::fill(record.begin() + static_cast<std::ptrdiff_t>(got.done), record.end(), 0);
+  atEnd_ = got.done < kUserRecordSize;
 }
 
 void UserFile::writeRecord(std::int32_t n, const UserRecord& record) {
   requireOpen("writeRecord");
   const off_t offset = recordOffset(n, "writeRecord", configuredPath_);
-  std::size_t put = 0;
-  while (put < kUserRecordSize) {
-    const ssize_t count = ::pwrite(descriptor_, record.data() + put, kUserRecordSize - put,
-                                   offset + static_cast<off_t>(put));
-    if (count > 0) {
-      put += static_cast<std::size_t>(count);
-      continue;
-    }
-    const int error = count == 0 ? ENOSPC : errno;
-    if (error == EINTR) {
-      continue;
-    }
-    // EFBIG before any byte is stored means the record lies past what the file
-    // system can hold; after some bytes it is a record only partly stored.
-    const bool shortOfRoom = error == ENOSPC || error == EDQUOT || (error == EFBIG && put > 0);
-    if (shortOfRoom) {
-      // What was stored stays; the file is given back at once.
-      ::close(descriptor_);
-      descriptor_ = -1;
-      throw Failure(FailureKind::DiskFull, "writeRecord", configuredPath_);
-    }
-    throw Failure(error == EFBIG ? FailureKind::BadRecordNumber : transferFailure(error),
-                  "writeRecord", configuredPath_);
+  // What the write replaces is read first, so that a write that stops part
+  // way can put it back: a record half old and half new is worse than either.
+  const Replaced replaced = readReplaced(offset);
+  const TransferResult put = writeAll(descriptor_, recordBytes(record), offset);
+  if (put.complete()) {
+    atEnd_ = false;
+    return;
   }
-  atEnd_ = false;
+  const int error = put.error;
+  // EFBIG before any byte is stored means the record lies past what the file
+  // may hold; after some bytes it is a record only partly stored.
+  const bool shortOfRoom = error == ENOSPC || error == EDQUOT || (error == EFBIG && put.done > 0);
+  const bool restored = put.done == 0 || putBack(offset, replaced, put.done);
+  if (shortOfRoom || !restored) {
+    // The file is given back at once; nothing more is written to it.
+    closeDescriptor(descriptor_);
+    descriptor_ = -1;
+  }
+  if (!restored) {
+    throw Failure(FailureKind::PartlyWritten, "writeRecord", configuredPath_);
+  }
+  if (shortOfRoom) {
+    throw Failure(FailureKind::DiskFull, "writeRecord", configuredPath_);
+  }
+  throw Failure(error == EFBIG ? FailureKind::BadRecordNumber : transferFailure(error),
+                "writeRecord", configuredPath_);
+}
+
+UserFile::Replaced UserFile::readReplaced(off_t offset) const {
+  Replaced replaced;
+  struct stat status {};
+  const TransferResult got = readFull(descriptor_, replaced.bytes.data(), kUserRecordSize, offset);
+  // A file opened for writing only cannot be read back; its record cannot
+  // be put back either, which only matters if the write fails part way.
+  replaced.known = got.complete() && ::fstat(descriptor_, &status) == 0;
+  if (!got.complete() && got.error != EBADF) {
+    throw Failure(transferFailure(got.error), "writeRecord", configuredPath_);
+  }
+  replaced.count = got.done;
+  replaced.fileSize = status.st_size;
+  return replaced;
+}
+
+bool UserFile::putBack(off_t offset, const Replaced& replaced, std::size_t stored) {
+  if (!replaced.known) {
+    return false;
+  }
+  // The old bytes go where they were, which the file already holds, so a
+  // full disk or a file size limit does not stop them; what the write added
+  // past the old end of the file is cut off again.
+  const std::size_t overwritten = std::min(stored, replaced.count);
+  const std::string_view old(reinterpret_cast<const char*>(replaced.bytes.data()), overwritten);
+  if (!writeAll(descriptor_, old, offset).complete()) {
+    return false;
+  }
+  const bool grown = offset + static_cast<off_t>(stored) > replaced.fileSize;
+  return !grown ||
+         retryOnInterrupt([&] { return ::ftruncate(descriptor_, replaced.fileSize); }) == 0;
 }
 
 void UserFile::sync() {
   requireOpen("sync");
-  if (::fdatasync(descriptor_) == -1) {
+  if (retryOnInterrupt([&] { return ::fdatasync(descriptor_); }) == -1) {
     const bool noRoom = errno == ENOSPC || errno == EDQUOT;
     throw Failure(noRoom ? FailureKind::DiskFull : FailureKind::ReadWriteError, "sync",
                   configuredPath_);
@@ -200,9 +237,7 @@ void UserFile::close() {
   }
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  // On Linux the descriptor is gone even when close reports EINTR, so that is
-  // no failure.
-  if (::close(descriptor) == -1 && errno != EINTR) {
+  if (closeDescriptor(descriptor) != 0) {
     throw Failure(FailureKind::ReadWriteError, "close", configuredPath_);
   }
 }

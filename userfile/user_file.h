@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,8 +26,10 @@ class UserFile {
   ~UserFile();
 
   /// Opens the DOS-style `configuredPath` for reading and writing, falling back
-  /// to write-only, then read-only, when refused; creates a missing file empty.
-  /// Throws PathNotFound, CannotCreate or AccessError; clears the at-end flag.
+  /// to write-only, then read-only, when refused; creates a missing file empty
+  /// (never through a dangling symbolic link). Throws PathNotFound,
+  /// CannotCreate, or AccessError (also for anything but a regular file);
+  /// clears the at-end flag.
   void open(std::string_view configuredPath);
 
   /// Reads record `n` into `record`, zero-filling what lies past the end of the
@@ -36,9 +40,11 @@ class UserFile {
   /// Whether the last readRecord got less than a whole record.
   bool atEnd() const { return atEnd_; }
 
-  /// Stores `record` as record `n` and clears the at-end flag. Throws
-  /// BadRecordNumber, AccessError (file opened read-only), DiskFull (fewer
-  /// bytes stored; the file is then closed) or ReadWriteError.
+  /// Stores `record` as record `n` and clears the at-end flag. A write that
+  /// stops part way puts the bytes it replaced back. Throws BadRecordNumber,
+  /// AccessError (file opened read-only), DiskFull (no room for the whole
+  /// record; the file is then closed), ReadWriteError, or PartlyWritten when
+  /// the old bytes could not be put back (the file is then closed).
   void writeRecord(std::int32_t n, const UserRecord& record);
 
   /// Returns once what was written is on the disk; throws ReadWriteError
@@ -57,7 +63,17 @@ class UserFile {
   int descriptor() const { return descriptor_; }
 
  private:
+  // The bytes a record write is about to replace, and the file's size then.
+  struct Replaced {
+    UserRecord bytes{};
+    std::size_t count = 0;
+    off_t fileSize = 0;
+    bool known = false;
+  };
+
   void requireOpen(const char* operation) const;
+  Replaced readReplaced(off_t offset) const;
+  bool putBack(off_t offset, const Replaced& replaced, std::size_t stored);
 
   int descriptor_ = -1;
   bool atEnd_ = false;

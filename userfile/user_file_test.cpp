@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +252,12 @@ TEST(UserFileTest, OpenFailsOrCreatesByWhatThePathNames) {
       {"missing directory", "nowhere/USERS.DAT", FailureKind::PathNotFound},
       {"file used as a directory", "plain.dat/USERS.DAT", FailureKind::PathNotFound},
       {"directory used as the file", "sub", FailureKind::AccessError},
+      // Neither may be taken for a user file: one would hang the scan, the
+      // other be read without end.
+      {"FIFO used as the file", "fifo", FailureKind::AccessError},
+      {"device used as the file", "device", FailureKind::AccessError},
+      // Creating the file must not create the file the link points to.
+      {"dangling symbolic link", "dangling", FailureKind::CannotCreate},
       {"missing file is created", "USERS.DAT", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -258,6 +265,9 @@ TEST(UserFileTest, OpenFailsOrCreatesByWhatThePathNames) {
     TempDirectory directory;
     writeUserFile(directory / "plain.dat", 1, 0);
     fs::create_directory(directory / "sub");
+    ASSERT_EQ(::mkfifo((directory / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", directory / "device");
+    fs::create_symlink("target.dat", directory / "dangling");
     const std::string configured = directory / c.configured;
     UserFile file;
     try {
@@ -274,6 +284,7 @@ TEST(UserFileTest, OpenFailsOrCreatesByWhatThePathNames) {
       EXPECT_TRUE(fs::is_regular_file(configured));
       EXPECT_EQ(fs::file_size(configured), 0u);
     }
+    EXPECT_FALSE(fs::exists(directory / "target.dat"));
   }
   TempDirectory directory;
   UserFile file;
@@ -370,34 +381,38 @@ TEST(UserFileTest, PermissionsDecideTheAccessMode) {
   }
 }
 
-TEST(UserFileTest, RecordNotStoredWholeIsDiskFull) {
-  {
-    SCOPED_TRACE("device that is always full");
-    UserFile file;
-    file.open("/dev/full");
-    EXPECT_EQ(failureOf([&] { file.writeRecord(1, patternRecord(1)); }), FailureKind::DiskFull);
-    EXPECT_FALSE(file.isOpen());
-  }
-  {
-    SCOPED_TRACE("file size limit inside the record");
+// A file size limit that falls inside the record stops its write part way;
+// the bytes stored by then are put back, so the file is as it was.
+TEST(UserFileTest, RecordNotStoredWholeIsDiskFullAndLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    int records;
+    std::int32_t written;
+  } cases[] = {
+      {"record overwritten in place", 3, 2},
+      {"record that extends the file", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDirectory directory;
     const std::string path = directory / "USERS.DAT";
-    writeUserFile(path, 1, 0);
+    const Bytes before = writeUserFile(path, c.records, 0);
     const std::optional<std::string> report = runInChild(Privileges::Keep, [&]() -> std::string {
-      const rlimit limit{kUserRecordSize + 100, kUserRecordSize + 100};
+      const rlim_t size = kUserRecordSize + 100;
+      const rlimit limit{size, size};
       if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         return "cannot limit the file size";
       }
       UserFile file;
       file.open(path);
       const std::optional<FailureKind> failure =
-          failureOf([&] { file.writeRecord(2, patternRecord(2)); });
-      return failure == FailureKind::DiskFull ? "" : "write did not fail with disk full";
+          failureOf([&] { file.writeRecord(c.written, patternRecord(9)); });
+      if (failure != FailureKind::DiskFull) return "write did not fail with disk full";
+      return file.isOpen() ? "the file was not given back" : "";
     });
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(*report, "");
-    // What the system did store stays in the file.
-    EXPECT_EQ(fs::file_size(path), kUserRecordSize + 100);
+    EXPECT_EQ(readWholeFile(path), before);
   }
 }
 

@@ -1,11 +1,9 @@
 #include "console/number_text/text_reader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/system_call.h"
 
 namespace peltaro {
 
@@ -53,19 +51,13 @@ bool TextReader::fill() {
   // Once the physical end has been met it is not asked for again, so a file
   // that grows meanwhile still reads as ended.
   if (exhausted_) return false;
-  for (;;) {
-    ssize_t count = ::read(descriptor_, buffer_.data(), buffer_.size());
-    if (count > 0) {
-      position_ = 0;
-      filled_ = static_cast<std::size_t>(count);
-      return true;
-    }
-    if (count == 0) {
-      exhausted_ = true;
-      return false;
-    }
-    if (errno != EINTR) throw Failure(FailureKind::ReadWriteError, "read", fileName_);
-  }
+  const TransferResult result = readFull(descriptor_, buffer_.data(), buffer_.size());
+  if (!result.complete()) throw Failure(FailureKind::ReadWriteError, "read", fileName_);
+  // A block that is not full ends at the end of the file.
+  exhausted_ = result.done < buffer_.size();
+  position_ = 0;
+  filled_ = result.done;
+  return filled_ > 0;
 }
 
 }  // namespace peltaro

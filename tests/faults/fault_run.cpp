@@ -38,6 +38,24 @@ std::string environmentWord(const std::string& name, const std::string& value) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault& fault,
+                                                                const std::filesystem::path& log) {
+  std::string errors = std::to_string(fault.error);
+  for (int error : fault.then) errors += "," + std::to_string(error);
+  std::vector<std::pair<std::string, std::string>> variables = {
+      {"LD_PRELOAD", PELTARO_FAULT_INTERPOSER},
+      // A sanitized build insists on its runtime coming first.
+      {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+      {"PELTARO_FAULT_OPERATION", fault.operation},
+      {"PELTARO_FAULT_PATH", fault.path},
+      {"PELTARO_FAULT_CALL", std::to_string(fault.call)},
+      {"PELTARO_FAULT_ERROR", errors},
+      {"PELTARO_FAULT_LOG", log.string()},
+  };
+  if (fault.action == FaultAction::Kill) variables.emplace_back("PELTARO_FAULT_ACTION", "kill");
+  return variables;
+}
+
 RunResult runProgram(const Launch& launch) {
   harness::TempDir own;  // the input and the fault log, outside the working directory
   std::filesystem::permissions(own.path(), std::filesystem::perms::all);
@@ -47,20 +65,18 @@ RunResult runProgram(const Launch& launch) {
 
   std::string command = "cd " + shellQuote(launch.directory.string()) + " || exit 99\n";
   if (launch.user == RunAs::Nobody) {
-    command += "setpriv --reuid=" + std::to_string(kNobody) +
-               " --regid=" + std::to_string(kNobody) + " --clear-groups ";
+    command +=
+        "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
+        (launch.group ? " --groups=" + std::to_string(*launch.group) : " --clear-groups") + " ";
   }
+  if (launch.fileSizeLimit)
+    command += "prlimit --fsize=" + std::to_string(*launch.fileSizeLimit) + " ";
   command += "env";
   for (const auto& [name, value] : launch.environment) command += environmentWord(name, value);
   if (launch.fault) {
-    command += environmentWord("LD_PRELOAD", PELTARO_FAULT_INTERPOSER);
-    // A sanitized build insists on its runtime coming first.
-    command += environmentWord("ASAN_OPTIONS", "verify_asan_link_order=0");
-    command += environmentWord("PELTARO_FAULT_OPERATION", launch.fault->operation);
-    command += environmentWord("PELTARO_FAULT_PATH", launch.fault->path);
-    command += environmentWord("PELTARO_FAULT_CALL", std::to_string(launch.fault->call));
-    command += environmentWord("PELTARO_FAULT_ERROR", std::to_string(launch.fault->error));
-    command += environmentWord("PELTARO_FAULT_LOG", log.string());
+    for (const auto& [name, value] : faultVariables(*launch.fault, log)) {
+      command += environmentWord(name, value);
+    }
   }
   command += " " + shellQuote(PELTARO_BINARY) + " " + launch.arguments;
   command += launch.input ? " < " + shellQuote(input.string()) : std::string(" < /dev/null");

@@ -21,12 +21,21 @@ inline constexpr int kHungExitCode = 124;
 /// The user id and group id of "nobody", for the runs that must not be root.
 inline constexpr int kNobody = 65534;
 
+/// What a struck call does.
+enum class FaultAction {
+  Fail,  ///< fails with `error` (or transfers half)
+  Kill,  ///< is carried out, and then the process is killed with SIGKILL
+};
+
 /// One file operation made to fail (see interposer.c for the meaning).
 struct FileFault {
-  std::string operation;  ///< open, read, pread, write, pwrite, fsync, fdatasync, rename, close
-  std::string path;       ///< fnmatch pattern for the path as the program passes it
-  int call = 1;           ///< which matching call fails, from 1; 0: every one
-  int error = 0;          ///< errno to fail with; 0: a short transfer instead
+  std::string operation;       ///< open, read, pread, write, pwrite, fsync, fdatasync, fchmod,
+                               ///< fchown, rename, close
+  std::string path;            ///< fnmatch pattern for the path as the program passes it
+  int call = 1;                ///< which matching call fails, from 1; 0: every one
+  int error = 0;               ///< errno to fail with; 0: a short transfer instead
+  std::vector<int> then = {};  ///< errors (0: short) of the matching calls right after it
+  FaultAction action = FaultAction::Fail;
 };
 
 /// Who runs the program.
@@ -41,6 +50,8 @@ struct Launch {
   std::optional<FileFault> fault;    ///< a fault to inject
   std::vector<std::pair<std::string, std::string>> environment;  ///< added variables
   RunAs user = RunAs::Caller;
+  std::optional<int> group;           ///< a supplementary group for the run as nobody
+  std::optional<long> fileSizeLimit;  ///< RLIMIT_FSIZE in bytes for the program
 };
 
 /// What the run left behind.
@@ -50,6 +61,11 @@ struct RunResult {
   std::string errors;      ///< its standard error
   int faultsInjected = 0;  ///< how often the fault struck
 };
+
+/// The environment that makes the preloaded interposer inject `fault`,
+/// logging each strike to `log`.
+std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault& fault,
+                                                                const std::filesystem::path& log);
 
 /// Runs the program and waits for it; throws std::system_error when the
 /// runner itself cannot be started.

@@ -10,6 +10,7 @@
 
 #include "tests/faults/fault_run.h"
 #include "tests/harness/run_command.h"
+#include "userfile/user_record.h"
 
 namespace peltaro::faults {
 namespace {
@@ -23,6 +24,7 @@ enum class Outcome {
   Kept,         ///< the old file stands and the failure screen is shown
   Replaced,     ///< the fault was overcome: the new file and the success line
   Unconfirmed,  ///< the change is in the file but could not be made durable: failure shown
+  Torn,         ///< the record is partly written and could not be put back: failure shown
 };
 
 const char* outcomeName(Outcome outcome) {
@@ -33,6 +35,8 @@ const char* outcomeName(Outcome outcome) {
       return "replaced";
     case Outcome::Unconfirmed:
       return "unconfirmed";
+    case Outcome::Torn:
+      return "torn";
   }
   return "?";
 }
@@ -42,11 +46,15 @@ struct FaultCase {
   Outcome outcome;
 };
 
+std::string errorName(int error) {
+  return error == 0 ? std::string("short transfer") : strerrordesc_np(error);
+}
+
 std::string describe(const FaultCase& row) {
-  return row.fault.operation + " #" + std::to_string(row.fault.call) + " on " + row.fault.path +
-         ": " +
-         (row.fault.error == 0 ? std::string("short transfer") : strerrordesc_np(row.fault.error)) +
-         " -> " + outcomeName(row.outcome);
+  std::string text = row.fault.operation + " #" + std::to_string(row.fault.call) + " on " +
+                     row.fault.path + ": " + errorName(row.fault.error);
+  for (int error : row.fault.then) text += ", then " + errorName(error);
+  return text + " -> " + outcomeName(row.outcome);
 }
 
 constexpr int kShort = 0;
@@ -55,6 +63,17 @@ constexpr const char* kUserFileScreen = "Whoops, I don't see USERS.DAT where you
 constexpr const char* kSettingsScreen = "Config file (PELTARO.CFG) must be in current directory!";
 constexpr const char* kSavedLine = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
 constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
+constexpr const char* kTornLine =
+    "The guest's record was left partly written: restore the file from a backup.";
+
+// The user file after a record write that stopped after `stored` bytes of
+// the guest's record.
+std::string usersTorn(std::size_t stored) {
+  const std::size_t guest = 2 * kUserRecordSize;
+  std::string users = usersBefore();
+  users.replace(guest, stored, usersAfter().substr(guest, stored));
+  return users;
+}
 
 bool holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -86,6 +105,27 @@ TEST(FileFaults, TheSaveKeepsTheOldFileOrPutsTheNewOneAndSaysWhich) {
       {{"fsync", ".", 1, EIO}, Outcome::Unconfirmed},
       // The existence check of the user file, before anything is written.
       {{"open", "*USERS.DAT", 1, EACCES}, Outcome::Kept},
+      // Giving the new file the old one's owner and mode.
+      {{"fchown", "*PELTARO.CFG*", 1, EIO}, Outcome::Kept},
+      {{"fchmod", "*PELTARO.CFG*", 1, EIO}, Outcome::Kept},
+      // A disk that fills up while the temporary is written.
+      {{"write", "*PELTARO.CFG*", 1, kShort, {ENOSPC}}, Outcome::Kept},
+      // A call that a signal interrupts is made again, whichever it is.
+      {{"open", "*PELTARO.CFG*", 1, EINTR}, Outcome::Replaced},
+      {{"write", "*PELTARO.CFG*", 1, EINTR}, Outcome::Replaced},
+      {{"fchown", "*PELTARO.CFG*", 1, EINTR}, Outcome::Replaced},
+      {{"fchmod", "*PELTARO.CFG*", 1, EINTR}, Outcome::Replaced},
+      {{"fsync", "*PELTARO.CFG*", 1, EINTR}, Outcome::Replaced},
+      {{"close", "*PELTARO.CFG*", 1, EINTR}, Outcome::Replaced},
+      {{"rename", "*PELTARO.CFG*", 1, EINTR}, Outcome::Replaced},
+      {{"open", ".", 1, EINTR}, Outcome::Replaced},
+      {{"fsync", ".", 1, EINTR}, Outcome::Replaced},
+      {{"open", "*USERS.DAT", 1, EINTR}, Outcome::Replaced},
+      {{"read", "/dev/stdin", 1, EINTR}, Outcome::Replaced},
+      {{"write", "/dev/stdout", 1, EINTR}, Outcome::Replaced},
+      // Standard input and output left non-blocking by whoever shares them.
+      {{"read", "/dev/stdin", 1, EAGAIN}, Outcome::Replaced},
+      {{"write", "/dev/stdout", 1, EAGAIN}, Outcome::Replaced},
   };
   for (const FaultCase& row : cases) {
     SCOPED_TRACE(describe(row));
@@ -144,6 +184,24 @@ TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
       {{{"fdatasync", "*USERS.DAT", 1, EIO}, Outcome::Unconfirmed}, kUserFileScreen},
       {{{"fdatasync", "*USERS.DAT", 1, ENOSPC}, Outcome::Unconfirmed}, kUserFileScreen},
       {{{"close", "*USERS.DAT", 1, EIO}, Outcome::Unconfirmed}, kUserFileScreen},
+      // Closing the settings after reading them is part of reading them.
+      {{{"close", "*PELTARO.CFG", 1, EIO}, Outcome::Kept}, kSettingsScreen},
+      // A record write that stops part way: what it stored is put back...
+      {{{"pwrite", "*USERS.DAT", 1, kShort, {ENOSPC}}, Outcome::Kept}, kUserFileScreen},
+      {{{"pwrite", "*USERS.DAT", 1, kShort, {EIO}}, Outcome::Kept}, kUserFileScreen},
+      // ... and where that fails too, the screen says that the record is torn.
+      {{{"pwrite", "*USERS.DAT", 1, kShort, {EIO, EIO}}, Outcome::Torn}, kTornLine},
+      // A call that a signal interrupts is made again, whichever it is.
+      {{{"open", "*PELTARO.CFG", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"read", "*PELTARO.CFG", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"close", "*PELTARO.CFG", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"open", "*USERS.DAT", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"pread", "*USERS.DAT", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"pwrite", "*USERS.DAT", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"fdatasync", "*USERS.DAT", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"close", "*USERS.DAT", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"write", "/dev/stdout", 1, EINTR}, Outcome::Replaced}, nullptr},
+      {{{"write", "/dev/stdout", 1, EAGAIN}, Outcome::Replaced}, nullptr},
   };
   for (const UpdateCase& test : cases) {
     const FaultCase& row = test.row;
@@ -158,9 +216,13 @@ TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_GE(result.faultsInjected, 1) << "the fault never struck";
     const std::string users = readFile(dir / "USERS.DAT");
-    EXPECT_EQ(users, row.outcome == Outcome::Kept ? usersBefore() : usersAfter());
+    // The short transfer of the torn rows stores half of the record.
+    EXPECT_EQ(users, row.outcome == Outcome::Kept   ? usersBefore()
+                     : row.outcome == Outcome::Torn ? usersTorn(kUserRecordSize / 2)
+                                                    : usersAfter());
     EXPECT_EQ(holds(result.output, kUpdatedLine), row.outcome == Outcome::Replaced)
         << result.output;
+    EXPECT_EQ(holds(result.output, kTornLine), row.outcome == Outcome::Torn) << result.output;
     if (test.failureScreen != nullptr) {
       EXPECT_TRUE(holds(result.output, test.failureScreen)) << result.output;
     }

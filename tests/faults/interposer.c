@@ -3,15 +3,22 @@
  * the program. Driven by the environment:
  *
  *   PELTARO_FAULT_OPERATION  open, read, pread, write, pwrite, fsync,
- *                            fdatasync, rename or close
+ *                            fdatasync, fchmod, fchown, rename or close
  *   PELTARO_FAULT_PATH       fnmatch pattern for the path as the program
  *                            passes it (open, rename: either name); the
  *                            descriptor operations count only on descriptors
- *                            opened under a matching path
+ *                            opened under a matching path, and on standard
+ *                            input and output when it matches /dev/stdin or
+ *                            /dev/stdout
  *   PELTARO_FAULT_CALL       which matching call fails, from 1; 0: every one
  *   PELTARO_FAULT_ERROR      the errno to fail with; 0 makes a read or write
  *                            transfer only half of what was asked, a short
- *                            transfer rather than an error
+ *                            transfer rather than an error. A comma list
+ *                            (0,28,5) gives the struck call and the matching
+ *                            calls right after it one value each
+ *   PELTARO_FAULT_ACTION     fail (the default) or kill: the struck call is
+ *                            carried out and the process then killed with
+ *                            SIGKILL, for the points where a save may die
  *   PELTARO_FAULT_LOG        optional file that gets one line per fault
  *                            injected, so a test can tell that it struck
  *
@@ -22,21 +29,26 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
 #define MAX_TRACKED 4096
+#define MAX_ERRORS 8
 
 static int configured;
 static char operation[32];
 static const char* pattern;
 static long wantedCall;
-static int injectedError;
+static int injectedErrors[MAX_ERRORS];
+static long errorCount;
+static int killAfter;
 static const char* logPath;
 static long callsSeen;
 static unsigned char tracked[MAX_TRACKED];
@@ -49,12 +61,16 @@ static ssize_t (*realWrite)(int, const void*, size_t);
 static ssize_t (*realPwrite)(int, const void*, size_t, off_t);
 static int (*realFsync)(int);
 static int (*realFdatasync)(int);
+static int (*realFchmod)(int, mode_t);
+static int (*realFchown)(int, uid_t, gid_t);
 static int (*realRename)(const char*, const char*);
 static int (*realRenameat)(int, const char*, int, const char*);
 static int (*realRenameat2)(int, const char*, int, const char*, unsigned);
 static int (*realClose)(int);
 
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+static int matches(const char* path);
 
 static void configure(void) {
   if (configured) return;
@@ -67,6 +83,8 @@ static void configure(void) {
   realPwrite = next("pwrite");
   realFsync = next("fsync");
   realFdatasync = next("fdatasync");
+  realFchmod = next("fchmod");
+  realFchown = next("fchown");
   realRename = next("rename");
   realRenameat = next("renameat");
   realRenameat2 = next("renameat2");
@@ -77,8 +95,20 @@ static void configure(void) {
   const char* call = getenv("PELTARO_FAULT_CALL");
   wantedCall = call != NULL ? strtol(call, NULL, 10) : 1;
   const char* error = getenv("PELTARO_FAULT_ERROR");
-  injectedError = error != NULL ? (int)strtol(error, NULL, 10) : EIO;
+  injectedErrors[0] = EIO;
+  errorCount = 1;
+  if (error != NULL) {
+    errorCount = 0;
+    for (char* end = (char*)error; errorCount < MAX_ERRORS; ++end) {
+      injectedErrors[errorCount++] = (int)strtol(end, &end, 10);
+      if (*end != ',') break;
+    }
+  }
+  const char* action = getenv("PELTARO_FAULT_ACTION");
+  killAfter = action != NULL && strcmp(action, "kill") == 0;
   logPath = getenv("PELTARO_FAULT_LOG");
+  tracked[STDIN_FILENO] = (unsigned char)matches("/dev/stdin");
+  tracked[STDOUT_FILENO] = (unsigned char)matches("/dev/stdout");
 }
 
 static int matches(const char* path) {
@@ -87,12 +117,12 @@ static int matches(const char* path) {
 
 static int isTracked(int fd) { return fd >= 0 && fd < MAX_TRACKED && tracked[fd]; }
 
-static void note(const char* op, long call) {
+static void note(const char* op, long call, int error) {
   if (logPath == NULL) return;
   int fd = realOpen(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
   char line[96];
-  int length = snprintf(line, sizeof line, "%s %ld %d\n", op, call, injectedError);
+  int length = snprintf(line, sizeof line, "%s %ld %d\n", op, call, error);
   if (length > 0) {
     ssize_t ignored = realWrite(fd, line, (size_t)length);
     (void)ignored;
@@ -100,14 +130,22 @@ static void note(const char* op, long call) {
   realClose(fd);
 }
 
-/* Counts a call of `op` that qualifies; true when this one is to fail. */
-static int strikes(const char* op) {
+/* Counts a call of `op` that qualifies; true when this one is struck, with
+ * the errno (0: a short transfer) it is to fail with in *error. */
+static int strikes(const char* op, int* error) {
   configure();
   if (strcmp(operation, op) != 0) return 0;
   ++callsSeen;
-  if (wantedCall != 0 && callsSeen != wantedCall) return 0;
-  note(op, callsSeen);
+  const long index = wantedCall == 0 ? 0 : callsSeen - wantedCall;
+  if (index < 0 || index >= errorCount) return 0;
+  *error = injectedErrors[index];
+  note(op, callsSeen, *error);
   return 1;
+}
+
+/* The struck call has been carried out: ends the process there when asked. */
+static void afterStrike(void) {
+  if (killAfter) kill(getpid(), SIGKILL);
 }
 
 static int afterOpen(const char* path, int fd) {
@@ -117,12 +155,16 @@ static int afterOpen(const char* path, int fd) {
 
 static int openAt(int dir, const char* path, int flags, mode_t mode) {
   configure();
-  if (matches(path) && strikes("open")) {
-    errno = injectedError;
+  int error = 0;
+  const int struck = matches(path) && strikes("open", &error);
+  if (struck && !killAfter) {
+    errno = error;
     return -1;
   }
   int fd = dir == AT_FDCWD ? realOpen(path, flags, mode) : realOpenat(dir, path, flags, mode);
-  return afterOpen(path, fd);
+  afterOpen(path, fd);
+  if (struck) afterStrike();
+  return fd;
 }
 
 static mode_t modeArgument(int flags, va_list arguments) {
@@ -174,14 +216,19 @@ static size_t shortened(size_t count) { return count > 1 ? count / 2 : count; }
 
 static ssize_t readOn(int fd, void* buffer, size_t count, const off_t* offset, const char* op) {
   configure();
-  if (isTracked(fd) && strikes(op)) {
-    if (injectedError != 0) {
-      errno = injectedError;
+  int error = 0;
+  const int struck = isTracked(fd) && strikes(op, &error);
+  if (struck && !killAfter) {
+    if (error != 0) {
+      errno = error;
       return -1;
     }
     count = shortened(count);
   }
-  return offset != NULL ? realPread(fd, buffer, count, *offset) : realRead(fd, buffer, count);
+  const ssize_t result =
+      offset != NULL ? realPread(fd, buffer, count, *offset) : realRead(fd, buffer, count);
+  if (struck) afterStrike();
+  return result;
 }
 
 EXPORT ssize_t read(int fd, void* buffer, size_t count) {
@@ -209,14 +256,19 @@ EXPORT ssize_t __pread64_chk(int fd, void* buffer, size_t count, off_t offset, s
 static ssize_t writeOn(int fd, const void* buffer, size_t count, const off_t* offset,
                        const char* op) {
   configure();
-  if (isTracked(fd) && strikes(op)) {
-    if (injectedError != 0) {
-      errno = injectedError;
+  int error = 0;
+  const int struck = isTracked(fd) && strikes(op, &error);
+  if (struck && !killAfter) {
+    if (error != 0) {
+      errno = error;
       return -1;
     }
     count = shortened(count);
   }
-  return offset != NULL ? realPwrite(fd, buffer, count, *offset) : realWrite(fd, buffer, count);
+  const ssize_t result =
+      offset != NULL ? realPwrite(fd, buffer, count, *offset) : realWrite(fd, buffer, count);
+  if (struck) afterStrike();
+  return result;
 }
 
 EXPORT ssize_t write(int fd, const void* buffer, size_t count) {
@@ -229,60 +281,76 @@ EXPORT ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) 
   return writeOn(fd, buffer, count, &offset, "pwrite");
 }
 
-EXPORT int fsync(int fd) {
+/* Whether a call that moves no data is struck: 0 not, 1 it is to fail
+ * (errno set), 2 it is to be carried out and the process then killed. */
+static int struckDescriptorCall(int fd, const char* op) {
   configure();
-  if (isTracked(fd) && strikes("fsync")) {
-    errno = injectedError;
-    return -1;
-  }
-  return realFsync(fd);
+  int error = 0;
+  if (!isTracked(fd) || !strikes(op, &error)) return 0;
+  if (killAfter) return 2;
+  errno = error;
+  return 1;
+}
+
+/* Hands back the real call's result, killing first when the strike says so. */
+static int finish(int strike, int result) {
+  if (strike == 2) afterStrike();
+  return result;
+}
+
+EXPORT int fsync(int fd) {
+  const int strike = struckDescriptorCall(fd, "fsync");
+  return strike == 1 ? -1 : finish(strike, realFsync(fd));
 }
 
 EXPORT int fdatasync(int fd) {
-  configure();
-  if (isTracked(fd) && strikes("fdatasync")) {
-    errno = injectedError;
-    return -1;
-  }
-  return realFdatasync(fd);
+  const int strike = struckDescriptorCall(fd, "fdatasync");
+  return strike == 1 ? -1 : finish(strike, realFdatasync(fd));
+}
+
+EXPORT int fchmod(int fd, mode_t mode) {
+  const int strike = struckDescriptorCall(fd, "fchmod");
+  return strike == 1 ? -1 : finish(strike, realFchmod(fd, mode));
+}
+
+EXPORT int fchown(int fd, uid_t owner, gid_t group) {
+  const int strike = struckDescriptorCall(fd, "fchown");
+  return strike == 1 ? -1 : finish(strike, realFchown(fd, owner, group));
 }
 
 static int renameStrikes(const char* from, const char* to) {
   configure();
-  return (matches(from) || matches(to)) && strikes("rename");
+  int error = 0;
+  if (!(matches(from) || matches(to)) || !strikes("rename", &error)) return 0;
+  if (killAfter) return 2;
+  errno = error;
+  return 1;
 }
 
 EXPORT int rename(const char* from, const char* to) {
-  if (renameStrikes(from, to)) {
-    errno = injectedError;
-    return -1;
-  }
-  return realRename(from, to);
+  const int strike = renameStrikes(from, to);
+  return strike == 1 ? -1 : finish(strike, realRename(from, to));
 }
 
 EXPORT int renameat(int fromDir, const char* from, int toDir, const char* to) {
-  if (renameStrikes(from, to)) {
-    errno = injectedError;
-    return -1;
-  }
-  return realRenameat(fromDir, from, toDir, to);
+  const int strike = renameStrikes(from, to);
+  return strike == 1 ? -1 : finish(strike, realRenameat(fromDir, from, toDir, to));
 }
 
 EXPORT int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
-  if (renameStrikes(from, to)) {
-    errno = injectedError;
-    return -1;
-  }
-  return realRenameat2(fromDir, from, toDir, to, flags);
+  const int strike = renameStrikes(from, to);
+  return strike == 1 ? -1 : finish(strike, realRenameat2(fromDir, from, toDir, to, flags));
 }
 
 EXPORT int close(int fd) {
   configure();
-  const int strike = isTracked(fd) && strikes("close");
+  int error = 0;
+  const int struck = isTracked(fd) && strikes("close", &error);
   if (fd >= 0 && fd < MAX_TRACKED) tracked[fd] = 0;
   const int result = realClose(fd);
-  if (strike) {
-    errno = injectedError;
+  if (struck && killAfter) afterStrike();
+  if (struck) {
+    errno = error;
     return -1;
   }
   return result;

@@ -1,8 +1,11 @@
 // The save killed outright at each of its steps: the settings file is the
-// old one or the new one, never a part of either.
+// old one or the new one, never a part of either. The preloaded interposer
+// carries out the step's call and then kills the process, so the program
+// itself holds no hook for this.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 #include "tests/faults/fault_run.h"
 #include "tests/harness/run_command.h"
@@ -14,12 +17,34 @@ using harness::readFile;
 using harness::TempDir;
 using harness::writeFile;
 
-Launch saveKilledAt(const TempDir& dir, const std::string& step) {
+// The call after which each step of the save is complete. The temporary is
+// the only file of the save whose name ends in .tmp.
+struct KillPoint {
+  const char* step;
+  FileFault fault;
+  bool replaced;
+};
+
+FileFault killAfter(const char* operation, const char* path) {
+  return {operation, path, 1, 0, {}, FaultAction::Kill};
+}
+
+const KillPoint kKillPoints[] = {
+    {"created", killAfter("open", "*.tmp"), false},
+    {"written", killAfter("write", "*.tmp"), false},
+    {"owned", killAfter("fchown", "*.tmp"), false},
+    {"moded", killAfter("fchmod", "*.tmp"), false},
+    {"synced", killAfter("fsync", "*.tmp"), false},
+    {"closed", killAfter("close", "*.tmp"), false},
+    {"renamed", killAfter("rename", "*.tmp"), true},
+};
+
+Launch saveKilledAt(const TempDir& dir, const std::optional<FileFault>& fault) {
   Launch launch;
   launch.directory = dir.path();
   launch.arguments = "CONFIG";
   launch.input = kDialogueInput;
-  if (!step.empty()) launch.environment = {{"PELTARO_TEST_KILL_AT", step}};
+  launch.fault = fault;
   return launch;
 }
 
@@ -28,31 +53,38 @@ bool isTemporary(const std::string& name) {
 }
 
 TEST(KillPoints, TheSettingsFileIsTheOldOrTheNewOne) {
-  const struct {
-    const char* step;
-    bool replaced;
-  } cases[] = {
-      {"created", false}, {"written", false}, {"synced", false},
-      {"closed", false},  {"renamed", true},
-  };
-  for (const auto& row : cases) {
+  for (const KillPoint& row : kKillPoints) {
     SCOPED_TRACE(row.step);
     TempDir dir;
     writeFile(dir / "USERS.DAT", usersBefore());
     writeFile(dir / "PELTARO.CFG", kOldSettings);
-    const RunResult killed = runProgram(saveKilledAt(dir, row.step));
-    EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the hook did not kill the save";
+    const RunResult killed = runProgram(saveKilledAt(dir, row.fault));
+    EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the save was not killed there";
+    EXPECT_EQ(killed.faultsInjected, 1);
     EXPECT_EQ(readFile(dir / "PELTARO.CFG"), row.replaced ? kDialogueSettings : kOldSettings);
 
     // A killed save cannot remove its temporary file; the next save is not
     // hindered by it and leaves only its own result.
-    const RunResult again = runProgram(saveKilledAt(dir, ""));
+    const RunResult again = runProgram(saveKilledAt(dir, std::nullopt));
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
     int temporaries = 0;
     for (const std::string& name : entries(dir.path())) temporaries += isTemporary(name);
     EXPECT_EQ(temporaries, row.replaced ? 0 : 1);
   }
+}
+
+// The installed program holds no test hook: the variable that once chose
+// where it killed itself does nothing now.
+TEST(KillPoints, TheProgramHoldsNoKillHookOfItsOwn) {
+  TempDir dir;
+  writeFile(dir / "USERS.DAT", usersBefore());
+  writeFile(dir / "PELTARO.CFG", kOldSettings);
+  Launch launch = saveKilledAt(dir, std::nullopt);
+  launch.environment = {{"PELTARO_TEST_KILL_AT", "created"}};
+  const RunResult result = runProgram(launch);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
 }
 
 // In a container the program tends to get the same process id on every
@@ -63,19 +95,24 @@ TEST(KillPoints, ALeftoverTemporaryOfTheSameProcessIdDoesNotBlockTheSave) {
   writeFile(dir / "USERS.DAT", usersBefore());
   writeFile(dir / "PELTARO.CFG", kOldSettings);
   writeFile(dir / "input", kDialogueInput);
+  TempDir logs;
   // In a new process id namespace the shell is process 1 and the program,
   // the shell's first child, process 2, every time.
-  const std::string run = "cd " + harness::shellQuote(dir.path().string()) +
-                          " && env PELTARO_TEST_KILL_AT=$0 " + harness::shellQuote(PELTARO_BINARY) +
-                          " CONFIG < input > /dev/null; :";
-  const auto inNamespace = [&](const std::string& step) {
-    return harness::runCommand({"setsid", "--wait", "timeout", "-k", "10", "120", "unshare", "-p",
-                                "-f", "sh", "-c", run, step});
+  const auto inNamespace = [&](const std::optional<FileFault>& fault) {
+    std::string run = "cd " + harness::shellQuote(dir.path().string()) + " && env";
+    if (fault) {
+      for (const auto& [name, value] : faultVariables(*fault, logs / "faults")) {
+        run += " " + name + "=" + harness::shellQuote(value);
+      }
+    }
+    run += " " + harness::shellQuote(PELTARO_BINARY) + " CONFIG < input > /dev/null; :";
+    return harness::runCommand(
+        {"setsid", "--wait", "timeout", "-k", "10", "120", "unshare", "-p", "-f", "sh", "-c", run});
   };
-  inNamespace("written");
+  inNamespace(killAfter("write", "*.tmp"));
   ASSERT_EQ(readFile(dir / "PELTARO.CFG"), kOldSettings);
   ASSERT_TRUE(std::filesystem::exists(dir / "PELTARO.CFG.2.tmp"));
-  inNamespace("none");
+  inNamespace(std::nullopt);
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
   EXPECT_EQ(readFile(dir / "PELTARO.CFG.2.tmp"), kDialogueSettings) << "the leftover was touched";
 }

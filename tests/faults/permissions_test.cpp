@@ -1,9 +1,13 @@
 // The program run as an unprivileged user on files it may not fully use:
 // it does what the permissions allow, shows the matching screen for the
 // rest, and loses nothing.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "tests/faults/fault_run.h"
 
@@ -100,6 +104,154 @@ TEST(Permissions, AnUnprivilegedUserLosesNothing) {
     if (users.parent_path() != work) expected.erase(expected.begin() + 1);
     EXPECT_EQ(entries(work), expected);
   }
+}
+
+// The group the saved file belongs to in the tests below: an existing group
+// other than root's and nobody's ("users", which Debian always has).
+int otherGroup() {
+  const group* users = ::getgrnam("users");
+  return users != nullptr ? static_cast<int>(users->gr_gid) : 100;
+}
+
+// A host may run the update under an account of its own that reads the
+// settings through their group: whoever saves them next keeps that working,
+// as far as the system lets them.
+TEST(Permissions, TheSaveKeepsTheFilesOwnerGroupAndMode) {
+  if (auto reason = cannotRunAsNobody()) GTEST_SKIP() << *reason;
+  const int users = otherGroup();
+  const int root = 0;
+  const struct {
+    const char* name;
+    RunAs user;
+    std::optional<int> group;  // nobody's supplementary group
+    bool existed;              // else the save makes a new file
+    bool throughLink;          // PELTARO.CFG is a link to conf/peltaro.conf
+    unsigned mode;
+    int owner, fileGroup;        // before
+    int ownerAfter, groupAfter;  // after
+  } cases[] = {
+      {"root keeps 0640 root:users",
+       RunAs::Caller,
+       {},
+       true,
+       false,
+       0640,
+       root,
+       users,
+       root,
+       users},
+      {"root keeps another user's file",
+       RunAs::Caller,
+       {},
+       true,
+       false,
+       0644,
+       kNobody,
+       kNobody,
+       kNobody,
+       kNobody},
+      {"root through a link", RunAs::Caller, {}, true, true, 0640, root, users, root, users},
+      {"root makes a new file private",
+       RunAs::Caller,
+       {},
+       false,
+       false,
+       0600,
+       root,
+       root,
+       root,
+       root},
+      {"nobody keeps its own file and group", RunAs::Nobody, users, true, false, 0640, kNobody,
+       users, kNobody, users},
+      {"nobody through a link", RunAs::Nobody, users, true, true, 0640, kNobody, users, kNobody,
+       users},
+      {"nobody keeps the group it is in, not root as owner", RunAs::Nobody, users, true, false,
+       0660, root, users, kNobody, users},
+      {"nobody keeps the mode alone",
+       RunAs::Nobody,
+       {},
+       true,
+       false,
+       0664,
+       root,
+       users,
+       kNobody,
+       kNobody},
+      {"nobody makes a new file private",
+       RunAs::Nobody,
+       {},
+       false,
+       false,
+       0600,
+       root,
+       root,
+       kNobody,
+       kNobody},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempDir top;
+    fs::permissions(top.path(), static_cast<fs::perms>(0755));
+    const fs::path work = top / "work";
+    fs::create_directories(work / "conf");
+    writeFile(work / "USERS.DAT", usersBefore());
+    fs::permissions(work / "USERS.DAT", static_cast<fs::perms>(0644));
+    const fs::path file = row.throughLink ? work / "conf" / "peltaro.conf" : work / "PELTARO.CFG";
+    if (row.throughLink) fs::create_symlink("conf/peltaro.conf", work / "PELTARO.CFG");
+    if (row.existed) {
+      writeFile(file, kOldSettings);
+      ASSERT_EQ(::chown(file.c_str(), row.owner, row.fileGroup), 0);
+      ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+    }
+    // The directories are open to nobody, so that it may replace the file.
+    fs::permissions(work, static_cast<fs::perms>(0777));
+    fs::permissions(work / "conf", static_cast<fs::perms>(0777));
+
+    Launch launch;
+    launch.directory = work;
+    launch.user = row.user;
+    launch.group = row.group;
+    launch.arguments = "CONFIG";
+    launch.input = kDialogueInput;
+    const RunResult result = runProgram(launch);
+
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(holds(result.output, kSavedLine)) << result.output;
+    EXPECT_EQ(readFile(file), kDialogueSettings);
+    struct stat status {};
+    ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, row.mode);
+    EXPECT_EQ(static_cast<int>(status.st_uid), row.ownerAfter);
+    EXPECT_EQ(static_cast<int>(status.st_gid), row.groupAfter);
+    EXPECT_EQ(fs::is_symlink(work / "PELTARO.CFG"), row.throughLink);
+    EXPECT_EQ(entries(work), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "conf"}));
+    EXPECT_EQ(entries(work / "conf").size(), row.throughLink ? 1u : 0u)
+        << "a temporary was left behind";
+  }
+}
+
+// In a sticky directory that anyone may write, a link planted by another
+// user is not followed, as the system itself would not follow it.
+TEST(Permissions, TheSaveFollowsNoLinkThatAnotherUserPlantedInASharedDirectory) {
+  if (auto reason = cannotRunAsNobody()) GTEST_SKIP() << *reason;
+  TempDir top;
+  fs::permissions(top.path(), static_cast<fs::perms>(01777));
+  writeFile(top / "USERS.DAT", usersBefore());
+  writeFile(top / "victim", "precious\n");
+  fs::create_symlink("victim", top / "PELTARO.CFG");
+  ASSERT_EQ(::lchown((top / "PELTARO.CFG").c_str(), kNobody, kNobody), 0);
+  Launch launch;
+  launch.directory = top.path();
+  launch.arguments = "CONFIG";
+  launch.input = kDialogueInput;
+  const RunResult result = runProgram(launch);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_TRUE(holds(result.output, "Whoops, I don't see USERS.DAT where you specified......"))
+      << result.output;
+  EXPECT_EQ(readFile(top / "victim"), "precious\n");
+  EXPECT_TRUE(fs::is_symlink(top / "PELTARO.CFG"));
+  EXPECT_EQ(entries(top.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "victim"}));
 }
 
 }  // namespace
