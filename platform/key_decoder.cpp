@@ -15,17 +15,35 @@ void KeyDecoder::expectCursorReport(bool pending) { expectingReport_ = pending; 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
   // Bytes that stalled must not join with later ones into a sequence.
-  if (!pending_.empty() && now - lastArrival_ >= kEscapeTimeout) flushStalled();
+  if (now - lastArrival_ >= kEscapeTimeout) {
+    flushStalled();
+    skippingRunaway_ = false;
+  }
   pending_.append(bytes);
   lastArrival_ = now;
+  if (skippingRunaway_) skipRestOfRunaway();
+}
+
+std::optional<KeyEvent> KeyDecoder::take(const KeySequence& sequence) {
+  pending_.erase(0, sequence.length);
+  if (sequence.runaway) {
+    skippingRunaway_ = true;
+    skipRestOfRunaway();
+  }
+  return sequence.event;
+}
+
+void KeyDecoder::skipRestOfRunaway() {
+  const RunawayRest rest = restOfRunaway(pending_);
+  pending_.erase(0, rest.length);
+  if (rest.ended) skippingRunaway_ = false;
 }
 
 void KeyDecoder::flushStalled() {
   while (!pending_.empty()) {
     KeySequence sequence = readKeySequence(pending_, flavour_, expectingReport_);
     if (!sequence.complete) sequence = resolveStalledSequence(pending_);
-    pending_.erase(0, sequence.length);
-    if (sequence.event) ready_.push_back(*sequence.event);
+    if (std::optional<KeyEvent> event = take(sequence)) ready_.push_back(*event);
   }
 }
 
@@ -41,8 +59,7 @@ std::optional<KeyEvent> KeyDecoder::next(Clock::time_point now) {
       if (now - lastArrival_ < kEscapeTimeout) return std::nullopt;
       sequence = resolveStalledSequence(pending_);
     }
-    pending_.erase(0, sequence.length);
-    if (sequence.event) return sequence.event;
+    if (std::optional<KeyEvent> event = take(sequence)) return event;
   }
   return std::nullopt;
 }
@@ -59,6 +76,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::timeUntilDue(Clock::time_po
     }
     if (sequence.event) return std::chrono::milliseconds{0};
     rest.remove_prefix(sequence.length);
+    if (sequence.runaway) rest.remove_prefix(restOfRunaway(rest).length);
   }
   return std::nullopt;
 }

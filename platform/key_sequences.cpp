@@ -110,9 +110,11 @@ struct Step {
   bool complete = false;
   std::size_t length = 0;
   Meaning meaning;
+  bool runaway = false;
 
   static Step incomplete() { return {}; }
   static Step done(std::size_t length, Meaning meaning) { return {true, length, meaning}; }
+  static Step runawayOf(std::size_t length) { return {true, length, {}, true}; }
 };
 
 std::optional<KeyEvent> eventOf(const Meaning& meaning) {
@@ -300,7 +302,10 @@ Step decodeControlSequence(std::string_view bytes, const Reading& reading) {
     if (c >= 'A' && c <= 'E') return Step::done(4, functionKey(c - 'A' + 1));
     return isFinal(byteAt(bytes, 3)) ? Step::done(4, {}) : Step::done(3, {});
   }
-  while (i < bytes.size() && isParameter(byteAt(bytes, i))) ++i;
+  // No key's sequence is longer than kLongestKeySequence; one that is still
+  // going there is not looked at any further.
+  const std::size_t limit = std::min(bytes.size(), kLongestKeySequence);
+  while (i < limit && isParameter(byteAt(bytes, i))) ++i;
   const std::string_view params = bytes.substr(2, i - 2);
   // rxvt ends its Shift forms with '$', which the grammar counts as an
   // intermediate; after plain digits it is the final.
@@ -311,7 +316,8 @@ Step decodeControlSequence(std::string_view bytes, const Reading& reading) {
     return Step::done(i + 1, interpretCsi(params, {}, '$', reading));
   }
   const std::size_t intermediatesStart = i;
-  while (i < bytes.size() && isIntermediate(byteAt(bytes, i))) ++i;
+  while (i < limit && isIntermediate(byteAt(bytes, i))) ++i;
+  if (i == kLongestKeySequence) return Step::runawayOf(i);
   if (i == bytes.size()) return Step::incomplete();
   if (!isFinal(byteAt(bytes, i))) {
     // A byte outside the grammar cuts the sequence short; it starts the next
@@ -376,6 +382,7 @@ Step decodeEscape(std::string_view bytes, const Reading& reading) {
     if (bytes[2] != '[' && bytes[2] != 'O') return Step::done(1, KeyEvent{Key::character(27)});
     const Step inner = decodeControlSequence(bytes.substr(1), reading);
     if (!inner.complete) return inner;
+    if (inner.runaway) return Step::runawayOf(inner.length + 1);
     return Step::done(inner.length + 1, withAlt(inner.meaning));
   }
   if (byteAt(bytes, 1) >= 0x80) {
@@ -413,7 +420,19 @@ Step resolveStalled(std::string_view bytes) {
 
 KeySequence readKeySequence(std::string_view bytes, TerminalFlavour flavour, bool expectingReport) {
   const Step step = decode(bytes, Reading{flavour, expectingReport});
-  return {step.complete, step.length, step.complete ? eventOf(step.meaning) : std::nullopt};
+  return {step.complete, step.length, step.complete ? eventOf(step.meaning) : std::nullopt,
+          step.runaway};
+}
+
+RunawayRest restOfRunaway(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && (isParameter(byteAt(bytes, i)) || isIntermediate(byteAt(bytes, i)))) {
+    ++i;
+  }
+  if (i == bytes.size()) return {i, false};
+  // A final byte ends the sequence and goes with it; any other byte is the
+  // next key's.
+  return {isFinal(byteAt(bytes, i)) ? i + 1 : i, true};
 }
 
 KeySequence resolveStalledSequence(std::string_view bytes) {
