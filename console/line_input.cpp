@@ -24,6 +24,17 @@ std::string TextConsole::readLine(std::string_view prompt, bool stayOnLine) {
   if (shown && screen_.cursorColumn() > kScreenColumns) screenNewLine();
   lineRow_ = screen_.cursorRow();
   lineColumn_ = screen_.cursorColumn();
+  // Row 25 never scrolls: a line begun there goes on, as printed text does,
+  // at row 24 after the text area has scrolled (placeAt does that).
+  if (lineRow_ == kScreenRows) {
+    bodyOffset_ = static_cast<std::size_t>(kScreenColumns + 1 - lineColumn_);
+    bodyRow_ = kScreenRows;
+    bodyColumn_ = 1;
+  } else {
+    bodyOffset_ = 0;
+    bodyRow_ = lineRow_;
+    bodyColumn_ = lineColumn_;
+  }
 
   LineEditor editor;
   std::size_t shownLength = 0;
@@ -125,16 +136,19 @@ void TextConsole::acceptLine(bool stayOnLine, int cursorRow, int cursorColumn) {
 }
 
 void TextConsole::placeAt(std::size_t offset, int& row, int& column) {
-  const int linear = lineColumn_ - 1 + static_cast<int>(offset);
-  row = lineRow_ + linear / kScreenColumns;
+  if (offset < bodyOffset_) {
+    row = kScreenRows;
+    column = lineColumn_ + static_cast<int>(offset);
+    return;
+  }
+  const int linear = bodyColumn_ - 1 + static_cast<int>(offset - bodyOffset_);
+  row = bodyRow_ + linear / kScreenColumns;
   column = linear % kScreenColumns + 1;
   // A line that runs past row 24 scrolls the text area, taking its start along.
-  if (lineRow_ <= kTextAreaRows) {
-    while (row > kTextAreaRows) {
-      screen_.scrollTextArea(attribute_);
-      --lineRow_;
-      --row;
-    }
+  while (row > kTextAreaRows) {
+    screen_.scrollTextArea(attribute_);
+    --bodyRow_;
+    --row;
   }
 }
 

@@ -84,9 +84,13 @@ class TextConsole : public ImageTarget {
   int outputColumn_ = 1;  // column on redirected output, counted from the last line end
   bool skipLineFeed_ = false;
   std::deque<Key> queuedKeys_;
-  // The line being edited and where it started on the screen.
+  // The line being edited: where it started on the screen, and where its
+  // part in the text area (all of it, unless it started on row 25) starts.
   int lineRow_ = 1;
   int lineColumn_ = 1;
+  std::size_t bodyOffset_ = 0;
+  int bodyRow_ = 1;
+  int bodyColumn_ = 1;
 };
 
 }  // namespace peltaro
