@@ -165,6 +165,20 @@ TEST(Dialogue, RedirectedInputRunsAWholePass) {
             std::string::npos);
 }
 
+// Lines that end in CR LF: the LF after the password's CR belongs to that
+// line end and is no answer; the "n" after it is. The answer is one byte, so
+// the next pass's path follows it directly.
+TEST(Dialogue, RedirectedCrLfLinesLeaveTheAnswerToTheNextByte) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+  run.device.feedInput(
+      "users.dat\r\nfirst\r\n1\r\n2\r\na\r\nn"
+      "users.dat\r\nsecond\r\n3\r\n4\r\nb\r\ny\r\n");
+  run.run("CONFIG");
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n");
+}
+
 TEST(Dialogue, RedirectedInputRunningOutEndsWithoutSaving) {
   for (std::string_view input : {"users.dat\nguest\n", "users.dat\nguest\n60\n100\npw\n"}) {
     SCOPED_TRACE(input);

@@ -179,7 +179,10 @@ std::string TextConsole::pollKey() {
   screen_.hideCursor();
   if (!inputIsConsole_) {
     auto byte = device_.readInputByte();
+    // CR LF is one line end here as in line input: its LF is no key.
+    if (byte && skipLineFeed_ && *byte == kLineFeed) byte = device_.readInputByte();
     if (!byte) throw ConsoleStop{ConsoleStop::Reason::InputEnded};
+    skipLineFeed_ = *byte == kEnter;
     return std::string(1, static_cast<char>(*byte));
   }
   for (;;) {

@@ -200,5 +200,18 @@ TEST(KeyPoll, RedirectedInputEndingStopsTheProgram) {
   EXPECT_THROW(console.pollKey(), ConsoleStop);
 }
 
+// CR LF is one line end for the poll as for line input: the LF after a
+// line's CR, or after a polled CR, is passed over once; a lone LF is a key.
+TEST(KeyPoll, RedirectedInputSkipsTheLineFeedOfACrLf) {
+  MemoryDevice device(true, false);
+  TextConsole console(device);
+  device.feedInput("pw\r\nn\r\n\n");
+  EXPECT_EQ(console.readLine(), "pw");
+  EXPECT_EQ(console.pollKey(), "n");
+  EXPECT_EQ(console.pollKey(), "\r");
+  EXPECT_EQ(console.pollKey(), "\n");
+  EXPECT_THROW(console.pollKey(), ConsoleStop);
+}
+
 }  // namespace
 }  // namespace peltaro
