@@ -179,6 +179,20 @@ TEST(Dialogue, RedirectedCrLfLinesLeaveTheAnswerToTheNextByte) {
   EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n");
 }
 
+// Only the answer belongs to a pass; the settings stay as the last pass left
+// them until they are typed again, so a failure before the new path is in
+// names the path of the pass before.
+TEST(Dialogue, ANewPassKeepsTheLastPassesValuesUntilTyped) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run(/*outputIsConsole=*/true, /*inputIsConsole=*/false);
+  run.device.feedInput("users.dat\rguest\r60\r100\rpw\rn");
+  run.run("CONFIG");
+  EXPECT_EQ(run.row(2), "Whoops, I don't see USERS.DAT where you specified......");
+  EXPECT_EQ(run.program.settings().realName, "GUEST");
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
 TEST(Dialogue, RedirectedInputRunningOutEndsWithoutSaving) {
   for (std::string_view input : {"users.dat\nguest\n", "users.dat\nguest\n60\n100\npw\n"}) {
     SCOPED_TRACE(input);
