@@ -26,11 +26,18 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 
 std::optional<KeyEvent> KeyDecoder::take(const KeySequence& sequence) {
   pending_.erase(0, sequence.length);
-  if (sequence.runaway) {
-    skippingRunaway_ = true;
-    skipRestOfRunaway();
+  switch (sequence.kind) {
+    case KeySequence::Kind::Event:
+      return sequence.event;
+    case KeySequence::Kind::Runaway:
+      skippingRunaway_ = true;
+      skipRestOfRunaway();
+      break;
+    case KeySequence::Kind::Incomplete:
+    case KeySequence::Kind::Dropped:
+      break;
   }
-  return sequence.event;
+  return std::nullopt;
 }
 
 void KeyDecoder::skipRestOfRunaway() {
@@ -42,7 +49,7 @@ void KeyDecoder::skipRestOfRunaway() {
 void KeyDecoder::flushStalled() {
   while (!pending_.empty()) {
     KeySequence sequence = readKeySequence(pending_, flavour_, expectingReport_);
-    if (!sequence.complete) sequence = resolveStalledSequence(pending_);
+    if (sequence.kind == KeySequence::Kind::Incomplete) sequence = resolveStalledSequence(pending_);
     if (std::optional<KeyEvent> event = take(sequence)) ready_.push_back(*event);
   }
 }
@@ -55,7 +62,7 @@ std::optional<KeyEvent> KeyDecoder::next(Clock::time_point now) {
   }
   while (!pending_.empty()) {
     KeySequence sequence = readKeySequence(pending_, flavour_, expectingReport_);
-    if (!sequence.complete) {
+    if (sequence.kind == KeySequence::Kind::Incomplete) {
       if (now - lastArrival_ < kEscapeTimeout) return std::nullopt;
       sequence = resolveStalledSequence(pending_);
     }
@@ -69,14 +76,16 @@ std::optional<std::chrono::milliseconds> KeyDecoder::timeUntilDue(Clock::time_po
   std::string_view rest = pending_;
   while (!rest.empty()) {
     const KeySequence sequence = readKeySequence(rest, flavour_, expectingReport_);
-    if (!sequence.complete) {
+    if (sequence.kind == KeySequence::Kind::Incomplete) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(lastArrival_ + kEscapeTimeout - now);
       return std::max(left, std::chrono::milliseconds{0});
     }
-    if (sequence.event) return std::chrono::milliseconds{0};
+    if (sequence.kind == KeySequence::Kind::Event) return std::chrono::milliseconds{0};
     rest.remove_prefix(sequence.length);
-    if (sequence.runaway) rest.remove_prefix(restOfRunaway(rest).length);
+    if (sequence.kind == KeySequence::Kind::Runaway) {
+      rest.remove_prefix(restOfRunaway(rest).length);
+    }
   }
   return std::nullopt;
 }
