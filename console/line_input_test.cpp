@@ -180,6 +180,20 @@ TEST(LineInput, RedirectedInputEndsWithAFailure) {
   EXPECT_EQ(device.output(), "one\r\ntwo\r\nthree\r\n\r\n");
 }
 
+// "Hit any key" follows a pause in which the operator may still be typing:
+// what was typed ahead and during the pause is dropped, the key after it taken.
+TEST(WaitForAnyKey, DropsTheKeysTypedBeforeAndDuringThePause) {
+  Fixture f;
+  f.device.typeText("ab");
+  f.device.typeDuringPause("cd");
+  f.device.pauseTyping();
+  f.device.typeText("e");
+  f.device.typeText("f");
+  f.console.waitForAnyKey();
+  EXPECT_EQ(f.device.keysLeft(), 1u);
+  EXPECT_EQ(f.console.pollKey(), "f");
+}
+
 TEST(KeyPoll, ReturnsOneKeyAndDropsKeysWithoutACode) {
   Fixture f;
   EXPECT_EQ(f.console.pollKey(), "");
