@@ -237,7 +237,8 @@ const std::vector<Case>& cases() {
       {once(longSequence(kLongestKeySequence) + "x"), {ext(71), ch('x')}},
       {once(longSequence(kLongestKeySequence + 1) + "x"), {ch('x')}},
       {once(longSequence(10000) + "x"), {ch('x')}},
-      {once("\x1b" + longSequence(kLongestKeySequence + 1) + "x"), {ch('x')}},
+      {once("\x1b" + longSequence(kLongestKeySequence - 1) + "x"), {other(), ch('x')}},
+      {once("\x1b" + longSequence(kLongestKeySequence) + "x"), {ch('x')}},
       {once("\x1b[" + std::string(200, ';') + "\rx"), {ch(13), ch('x')}},
       {once("\x1b[" + std::string(200, '1') + "\x1b[A"), {ext(72)}},
 
@@ -320,17 +321,20 @@ TEST(KeyDecoderTest, TimeUntilDueTellsHowLongToWait) {
 // An ESC [ followed by parameter bytes without end must neither pile up
 // nor be scanned again from its start on every look.
 TEST(KeyDecoderTest, AnUnendingSequenceKeepsNoMoreThanOneKeysBytes) {
-  const Clock::time_point t0{};
-  KeyDecoder decoder;
-  decoder.feed("\x1b[", t0);
-  for (int i = 0; i < 100000; ++i) {
-    decoder.feed("1", t0);
-    ASSERT_EQ(decoder.next(t0), std::nullopt);
-    ASSERT_LT(decoder.pendingBytes(), kLongestKeySequence) << i;
+  for (const std::string_view start : {"\x1b[", "\x1b\x1b["}) {
+    SCOPED_TRACE(start.size());
+    const Clock::time_point t0{};
+    KeyDecoder decoder;
+    decoder.feed(start, t0);
+    for (int i = 0; i < 100000; ++i) {
+      decoder.feed("1", t0);
+      ASSERT_EQ(decoder.next(t0), std::nullopt);
+      ASSERT_LT(decoder.pendingBytes(), kLongestKeySequence) << i;
+    }
+    decoder.feed("Ax", t0);
+    EXPECT_EQ(decoder.next(t0), std::optional<KeyEvent>(ch('x')));
+    EXPECT_EQ(decoder.pendingBytes(), 0u);
   }
-  decoder.feed("Ax", t0);
-  EXPECT_EQ(decoder.next(t0), std::optional<KeyEvent>(ch('x')));
-  EXPECT_EQ(decoder.pendingBytes(), 0u);
 }
 
 // The console turns the query on and off around its start-up request; the

@@ -89,11 +89,13 @@ KeySequence dropped(std::size_t length) { return {KeySequence::Kind::Dropped, le
 KeySequence event(std::size_t length, KeyEvent e) { return {KeySequence::Kind::Event, length, e}; }
 
 // How a sequence is read: by which terminal, whether a cursor report is
-// awaited, and the modifiers of an ESC in front of it (rxvt's Meta prefix).
+// awaited, and the modifiers of an ESC in front of it (rxvt's Meta prefix),
+// which counts towards the sequence's longest length.
 struct Reading {
   TerminalFlavour flavour;
   bool expectingReport;
   unsigned prefix = 0;
+  std::size_t longest = kLongestKeySequence;
 };
 
 // A key with the prefix's modifiers; an answer or a key that has no
@@ -230,7 +232,7 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
   }
   // No key's sequence is longer than kLongestKeySequence; one that is still
   // going there is not looked at any further.
-  const std::size_t limit = std::min(bytes.size(), kLongestKeySequence);
+  const std::size_t limit = std::min(bytes.size(), reading.longest);
   while (i < limit && isParameter(byteAt(bytes, i))) ++i;
   const std::string_view params = bytes.substr(2, i - 2);
   // rxvt ends its Shift forms with '$', which the grammar counts as an
@@ -243,7 +245,7 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
   }
   const std::size_t intermediatesStart = i;
   while (i < limit && isIntermediate(byteAt(bytes, i))) ++i;
-  if (i == kLongestKeySequence) return {KeySequence::Kind::Runaway, i, {}};
+  if (i == reading.longest) return {KeySequence::Kind::Runaway, i, {}};
   if (i == bytes.size()) return incomplete();
   if (!isFinal(byteAt(bytes, i))) {
     // A byte outside the grammar cuts the sequence short; it starts the next
@@ -318,6 +320,7 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
     if (bytes[2] != '[' && bytes[2] != 'O') return event(1, Key::character(27));
     Reading withAlt = reading;
     withAlt.prefix = kAlt;
+    withAlt.longest = kLongestKeySequence - 1;
     return afterPrefix(decodeControlSequence(bytes.substr(1), withAlt));
   }
   if (byteAt(bytes, 1) >= 0x80) {
