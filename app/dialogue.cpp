@@ -118,8 +118,9 @@ std::string completePath(std::string_view entered) {
 
 void runDialogue(Program& program) {
   TextConsole& console = program.console();
+  // Only the answer is a pass's own: each setting keeps the last pass's
+  // value until it is typed again, and a failure screen names that.
   GuestSettings& settings = program.settings();
-  settings = GuestSettings{};
   program.armTrap(FailureScreen::UserFileScreen);
   console.clearScreen();
   drawImage(console, builtInForm(), 0);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/program_fixture.h"
+#include "console/builtin_form.h"
 
 namespace peltaro {
 namespace {
@@ -125,8 +126,11 @@ TEST(Dialogue, BreakInAFieldEndsWithoutSaving) {
   ProgramRun run;
   run.device.typeText("abc");
   run.device.pressKey(Key::character(3));
+  run.device.typeDuringPause("yy");  // dropped: the operator may still be typing
+  run.device.pauseTyping();
   run.device.typeText("x");  // the key that answers "Hit any key"
-  run.run("CONFIG");
+  EXPECT_EQ(run.run("CONFIG").signal, 0);
+  EXPECT_EQ(run.device.keysLeft(), 0u);
   EXPECT_EQ(run.row(8).substr(46, 10), "abc*Break*");
   EXPECT_EQ(run.row(9).substr(0, 31), "Hit any key to return to system");
   EXPECT_EQ(run.console.screen().cursorRow(), 10);
@@ -142,15 +146,49 @@ TEST(Dialogue, BreakWithRedirectedOutputNeitherPromptsNorWaits) {
   EXPECT_EQ(run.device.output(), "*Break*");
 }
 
+// An empty name and a password the record cannot hold are refused in place:
+// the bell sounds once for each, the field is asked again at its own place,
+// and what is saved is what was typed then.
 TEST(Dialogue, RefusesAnEmptyNameAndALongPasswordInPlace) {
   WorkingDirectory dir;
   harness::writeFile(dir / "USERS.DAT", "");
   ProgramRun run;
-  typeFields(run.device, "users.dat", "", "60", "100", std::string(21, 'p'));
-  run.run("CONFIG");
-  // The empty name was asked again, so every later line moved one field on.
-  EXPECT_GE(run.device.bells(), 1);
-  EXPECT_EQ(run.row(11).substr(46, 2), "60");
+  typeLine(run.device, "users.dat");
+  typeLine(run.device, "");  // refused
+  typeLine(run.device, "guest");
+  typeLine(run.device, "60");
+  typeLine(run.device, "100");
+  typeLine(run.device, std::string(21, 'p'));  // refused
+  typeLine(run.device, std::string(20, 'q'));
+  run.device.typeText("y");
+  EXPECT_EQ(run.run("CONFIG").signal, 0);
+  EXPECT_EQ(run.device.bells(), 2);
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
+            "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\n" + std::string(20, 'Q') + "\r\n");
+}
+
+// A refused entry is taken off the screen again, even where it ran over the
+// box onto the form: the form's cells come back as they were drawn.
+TEST(Dialogue, ARefusedEntryLeavesTheFormAsDrawn) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run;
+  typeFields(run.device, "users.dat", "guest", "60", "100", std::string(40, 'p'));
+  run.run("CONFIG");  // the script ends while the password is asked again
+
+  MemoryDevice formDevice;
+  TextConsole form(formDevice);
+  form.clearScreen();
+  drawImage(form, builtInForm(), 0);
+  for (int row = 20; row <= 21; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      ASSERT_EQ(run.console.screen().at(row, column), form.screen().at(row, column))
+          << row << "," << column;
+    }
+  }
+  EXPECT_EQ(run.device.bells(), 1);
+  EXPECT_EQ(run.console.screen().shownRow(), 20);
+  EXPECT_EQ(run.console.screen().shownColumn(), 47);
 }
 
 TEST(Dialogue, RedirectedInputRunsAWholePass) {
@@ -163,6 +201,34 @@ TEST(Dialogue, RedirectedInputRunsAWholePass) {
             "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nAC\r\n");
   EXPECT_NE(run.device.output().find("users.dat\r\nguest\r\n60\r\n100\r\nac\r\n"),
             std::string::npos);
+}
+
+// Lines that end in CR LF: the LF after the password's CR belongs to that
+// line end and is no answer; the "n" after it is. The answer is one byte, so
+// the next pass's path follows it directly.
+TEST(Dialogue, RedirectedCrLfLinesLeaveTheAnswerToTheNextByte) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+  run.device.feedInput(
+      "users.dat\r\nfirst\r\n1\r\n2\r\na\r\nn"
+      "users.dat\r\nsecond\r\n3\r\n4\r\nb\r\ny\r\n");
+  run.run("CONFIG");
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n");
+}
+
+// Only the answer belongs to a pass; the settings stay as the last pass left
+// them until they are typed again, so a failure before the new path is in
+// names the path of the pass before.
+TEST(Dialogue, ANewPassKeepsTheLastPassesValuesUntilTyped) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run(/*outputIsConsole=*/true, /*inputIsConsole=*/false);
+  run.device.feedInput("users.dat\rguest\r60\r100\rpw\rn");
+  run.run("CONFIG");
+  EXPECT_EQ(run.row(2), "Whoops, I don't see USERS.DAT where you specified......");
+  EXPECT_EQ(run.program.settings().realName, "GUEST");
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
 TEST(Dialogue, RedirectedInputRunningOutEndsWithoutSaving) {

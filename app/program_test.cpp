@@ -34,7 +34,8 @@ TEST(Program, AnExceptionWithNoTrapBecomesTheUntrappedReport) {
   FailingDevice device;
   TextConsole console(device);
   Program program(console);
-  device.typeText("x");  // for "Hit any key"
+  device.pauseTyping();
+  device.typeText("x");  // after the pause, for "Hit any key"
   EXPECT_EQ(program.run("").signal, 0);
   // The banner's first line end failed before any trap was armed.
   EXPECT_EQ(rowText(console.screen(), 2), "Out of memory in program");
@@ -105,13 +106,30 @@ TEST(Program, RedirectedInputEndingInAFieldShowsTheTrapsScreen) {
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
+// A termination signal that comes while the program waits, in a field or at
+// the question, ends the run there: nothing saved, the keys after it never
+// read, and the signal handed back for the process to die of.
 TEST(Program, ASignalWhileWaitingEndsWithoutSavingAndReportsTheSignal) {
-  WorkingDirectory dir;
-  harness::writeFile(dir / "USERS.DAT", "");
-  testing::ProgramRun run;
-  run.device.typeText("users.dat");  // the script then runs dry: MemoryDevice signals
-  EXPECT_NE(run.run("CONFIG").signal, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  struct Case {
+    const char* where;
+    std::string before;
+    int signal;
+  } cases[] = {
+      {"in the name field", "users.dat\rgu", SIGHUP},
+      {"at the question", "users.dat\rguest\r60\r100\rpw\r", SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    testing::ProgramRun run;
+    run.device.typeText(c.before);
+    run.device.sendSignal(c.signal);
+    run.device.typeText("y");
+    EXPECT_EQ(run.run("CONFIG").signal, c.signal);
+    EXPECT_EQ(run.device.keysLeft(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
 }
 
 }  // namespace

@@ -19,122 +19,160 @@ bool isTypedCharacter(const Key& key) {
 
 std::string TextConsole::readLine(std::string_view prompt, bool stayOnLine) {
   write(prompt);
-  // The screen shows the editing unless both input and output are redirected.
-  const bool shown = inputIsConsole_ || outputIsConsole_;
-  if (shown && screen_.cursorColumn() > kScreenColumns) screenNewLine();
-  lineRow_ = screen_.cursorRow();
-  lineColumn_ = screen_.cursorColumn();
-
+  const bool shown = editingShown();
+  startLine();
   LineEditor editor;
   std::size_t shownLength = 0;
-  int cursorRow = lineRow_;
   for (;;) {
-    EditResult result;
-    if (inputIsConsole_) {
-      int column = 0;
-      placeAt(editor.position(), cursorRow, column);
-      // At column 81 the cursor wraps onto the next row; with nothing typed
-      // there yet, that cell is blanked.
-      if (editor.position() == editor.line().size() && editor.position() > 0 && column == 1) {
-        screen_.set(cursorRow, column, Cell{' ', attribute_});
-      }
-      screen_.showCursor(cursorRow, column,
-                         editor.insertMode() ? CursorShape::Insert : CursorShape::Overwrite);
-      present();
-      const Key key = *nextKey(true);
-      if (isTypedCharacter(key)) {
-        std::string group(1, static_cast<char>(key.code));
-        while (group.size() < LineEditor::kMaxGroup) {
-          auto more = nextKey(false);
-          if (!more) break;
-          if (!isTypedCharacter(*more)) {
-            queuedKeys_.push_front(*more);
-            break;
-          }
-          group += static_cast<char>(more->code);
-        }
-        result = editor.type(group);
-      } else {
-        result = editor.press(key);
-      }
-    } else {
-      auto byte = device_.readInputByte();
-      if (!byte) {
-        screen_.hideCursor();
-        throw Failure(FailureKind::InputPastEnd, "readLine");
-      }
-      // A line end is CR, LF or CR LF: the LF after a CR is skipped once.
-      const bool skip = skipLineFeed_ && *byte == kLineFeed;
-      skipLineFeed_ = *byte == kEnter;
-      if (skip) continue;
-      const Key key = *byte == kLineFeed ? Key::character(kEnter)
-                      : *byte == 0       ? Key::other()
-                                         : Key::character(*byte);
-      result = editor.press(key);
-    }
-
+    if (inputIsConsole_) showEditCursor(editor);
+    const EditorEvent event = inputIsConsole_ ? typedEvent() : redirectedEvent();
+    const EditResult result =
+        event.group.empty() ? editor.press(event.key) : editor.type(event.group);
     if (result == EditResult::Refused) device_.bell();
-    if (result == EditResult::Break) {
-      if (shown) drawLine(editor.line(), shownLength);
-      // The print position goes to the end of the text, where "*Break*" follows.
-      const std::size_t length = editor.line().size();
-      int row = 0;
-      int column = 0;
-      placeAt(length, row, column);
-      if (length > 0 && column == 1) {
-        placeAt(length - 1, row, column);
-        column = kScreenColumns + 1;
-      }
-      screen_.setCursor(row, column);
-      screen_.hideCursor();
-      queuedKeys_.clear();
-      while (inputIsConsole_ && device_.readKey(false)) {
-      }
-      throw ConsoleStop{ConsoleStop::Reason::Break};
-    }
+    if (result == EditResult::Break) stopOnBreak(editor, shownLength);
     if (shown) {
       drawLine(editor.line(), shownLength);
       shownLength = editor.line().size();
     }
     if (result == EditResult::Accepted) break;
   }
-
-  const std::string line = editor.line();
-  if (shown) {
-    int column = 0;
-    placeAt(editor.position(), cursorRow, column);
-    acceptLine(stayOnLine, cursorRow, column);
-  }
+  if (shown) acceptLine(stayOnLine, editor.position());
   if (!outputIsConsole_) {
-    device_.writeOutput(line);
+    device_.writeOutput(editor.line());
     device_.writeOutput(kLineEnd);
     outputColumn_ = 1;
   }
-  return line;
+  return editor.line();
 }
 
-void TextConsole::acceptLine(bool stayOnLine, int cursorRow, int cursorColumn) {
+// ---- where the edits come from ----
+
+TextConsole::EditorEvent TextConsole::typedEvent() {
+  const Key key = *nextKey(true);
+  if (!isTypedCharacter(key)) return {key, {}};
+  // Characters that are already waiting go to the editor as one group.
+  std::string group(1, static_cast<char>(key.code));
+  while (group.size() < LineEditor::kMaxGroup) {
+    const std::optional<Key> more = nextKey(false);
+    if (!more) break;
+    if (!isTypedCharacter(*more)) {
+      queuedKeys_.push_front(*more);
+      break;
+    }
+    group += static_cast<char>(more->code);
+  }
+  return {key, group};
+}
+
+TextConsole::EditorEvent TextConsole::redirectedEvent() {
+  const std::optional<std::uint8_t> byte = nextInputByte();
+  if (!byte) {
+    screen_.hideCursor();
+    throw Failure(FailureKind::InputPastEnd, "readLine");
+  }
+  // A lone LF ends the line too; the byte 0 is no key.
+  if (*byte == kLineFeed) return {Key::character(kEnter), {}};
+  if (*byte == 0) return {Key::other(), {}};
+  return {Key::character(*byte), {}};
+}
+
+std::optional<std::uint8_t> TextConsole::nextInputByte() {
+  std::optional<std::uint8_t> byte = device_.readInputByte();
+  // A line end is CR, LF or CR LF: the LF right after a CR is passed over.
+  if (byte && skipLineFeed_ && *byte == kLineFeed) byte = device_.readInputByte();
+  skipLineFeed_ = byte == kEnter;
+  return byte;
+}
+
+std::optional<Key> TextConsole::nextKey(bool wait) {
+  if (!queuedKeys_.empty()) {
+    const Key key = queuedKeys_.front();
+    queuedKeys_.pop_front();
+    return key;
+  }
+  return device_.readKey(wait);
+}
+
+// ---- the line on the screen ----
+
+void TextConsole::startLine() {
+  if (editingShown() && screen_.cursorColumn() > kScreenColumns) screenNewLine();
+  lineRow_ = screen_.cursorRow();
+  lineColumn_ = screen_.cursorColumn();
+  // Row 25 never scrolls: a line begun there goes on, as printed text does,
+  // at row 24 after the text area has scrolled (placeAt does that).
+  if (lineRow_ == kScreenRows) {
+    bodyOffset_ = static_cast<std::size_t>(kScreenColumns + 1 - lineColumn_);
+    bodyRow_ = kScreenRows;
+    bodyColumn_ = 1;
+  } else {
+    bodyOffset_ = 0;
+    bodyRow_ = lineRow_;
+    bodyColumn_ = lineColumn_;
+  }
+}
+
+void TextConsole::showEditCursor(const LineEditor& editor) {
+  int row = 0;
+  int column = 0;
+  placeAt(editor.position(), row, column);
+  // At column 81 the cursor wraps onto the next row; with nothing typed
+  // there yet, that cell is blanked.
+  if (editor.position() == editor.line().size() && editor.position() > 0 && column == 1) {
+    screen_.set(row, column, Cell{' ', attribute_});
+  }
+  screen_.showCursor(row, column,
+                     editor.insertMode() ? CursorShape::Insert : CursorShape::Overwrite);
+  present();
+}
+
+void TextConsole::stopOnBreak(const LineEditor& editor, std::size_t shownLength) {
+  if (editingShown()) drawLine(editor.line(), shownLength);
+  // The print position goes to the end of the text, where "*Break*" follows.
+  const std::size_t length = editor.line().size();
+  int row = 0;
+  int column = 0;
+  placeAt(length, row, column);
+  if (length > 0 && column == 1) {
+    placeAt(length - 1, row, column);
+    column = kScreenColumns + 1;
+  }
+  screen_.setCursor(row, column);
+  screen_.hideCursor();
+  queuedKeys_.clear();
+  while (inputIsConsole_ && device_.readKey(false)) {
+  }
+  throw ConsoleStop{ConsoleStop::Reason::Break};
+}
+
+void TextConsole::acceptLine(bool stayOnLine, std::size_t position) {
+  int row = 0;
+  int column = 0;
+  placeAt(position, row, column);
   screen_.hideCursor();
   if (stayOnLine) {
-    screen_.setCursor(cursorRow, cursorColumn);
+    screen_.setCursor(row, column);
     return;
   }
-  screen_.setCursor(cursorRow, 1);
+  screen_.setCursor(row, 1);
   screenNewLine();
   present();
 }
 
 void TextConsole::placeAt(std::size_t offset, int& row, int& column) {
-  const int linear = lineColumn_ - 1 + static_cast<int>(offset);
-  row = lineRow_ + linear / kScreenColumns;
+  if (offset < bodyOffset_) {
+    row = kScreenRows;
+    column = lineColumn_ + static_cast<int>(offset);
+    return;
+  }
+  const int linear = bodyColumn_ - 1 + static_cast<int>(offset - bodyOffset_);
+  row = bodyRow_ + linear / kScreenColumns;
   column = linear % kScreenColumns + 1;
   // A line that runs past row 24 scrolls the text area, taking its start along.
-  if (lineRow_ <= kTextAreaRows) {
-    while (row > kTextAreaRows) {
-      screen_.scrollTextArea(attribute_);
-      --lineRow_;
-      --row;
-    }
+  while (row > kTextAreaRows) {
+    screen_.scrollTextArea(attribute_);
+    --bodyRow_;
+    --row;
   }
 }
 
@@ -151,20 +189,12 @@ void TextConsole::drawLine(const std::string& line, std::size_t oldLength) {
   }
 }
 
-std::optional<Key> TextConsole::nextKey(bool wait) {
-  if (!queuedKeys_.empty()) {
-    const Key key = queuedKeys_.front();
-    queuedKeys_.pop_front();
-    return key;
-  }
-  return device_.readKey(wait);
-}
-
 std::string TextConsole::pollKey() {
   beginOperation();
   screen_.hideCursor();
   if (!inputIsConsole_) {
-    auto byte = device_.readInputByte();
+    // CR LF is one line end here as in line input: its LF is no key.
+    const std::optional<std::uint8_t> byte = nextInputByte();
     if (!byte) throw ConsoleStop{ConsoleStop::Reason::InputEnded};
     return std::string(1, static_cast<char>(*byte));
   }

@@ -88,6 +88,50 @@ TEST(LineInput, EnterOnRow24ScrollsAndStayOnLineKeepsTheCursor) {
   EXPECT_EQ(f.console.screen().cursorColumn(), 6);  // where the cursor stood
 }
 
+// Row 25 never scrolls: a line typed there runs on as printed text does,
+// with a new line that scrolls rows 1-24 and goes on at row 24, column 1.
+TEST(LineInput, ALineStartedOnRow25GoesOnAtRow24) {
+  struct Case {
+    std::string typed;
+    std::string onRow25;  // from column 47
+    std::string movedUp;  // row 23 after Enter's scroll: where the line ended
+    int aboveRow;         // where the text on row 24 before the input ended up
+  } cases[] = {
+      {"xy", "xy", "above", 23},
+      {std::string(34, 'a'), std::string(34, 'a'), "", 22},
+      {std::string(34, 'a') + "bc", std::string(34, 'a'), "bc", 22},
+      {std::string(34, 'a') + std::string(81, 'b'), std::string(34, 'a'), "b", 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.size());
+    CursorRecorder device;
+    TextConsole console(device);
+    console.clearScreen();
+    console.locate(24, 1);
+    console.print("above");
+    console.setColour(11, 3);
+    console.locate(25, 47);
+    device.typeText(c.typed);
+    device.pressKey(kEnter);
+    EXPECT_EQ(console.readLine(), c.typed);
+    const Screen& screen = console.screen();
+    for (std::size_t k = 0; k < c.onRow25.size(); ++k) {
+      ASSERT_EQ(screen.at(25, 47 + static_cast<int>(k)),
+                (Cell{static_cast<std::uint8_t>(c.onRow25[k]), 0x3B}))
+          << k;
+    }
+    EXPECT_EQ(screen.at(c.aboveRow, 1).character, 'a');
+    EXPECT_EQ(screen.at(c.aboveRow, 5).character, 'e');
+    EXPECT_EQ(screen.at(23, 1).character, c.movedUp.empty() ? ' ' : c.movedUp[0]);
+    EXPECT_EQ(screen.at(24, 1), (Cell{' ', 0x3B}));  // blanked by Enter's scroll
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    for (const auto& [row, column] : device.shown) {
+      EXPECT_TRUE(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
+    }
+  }
+}
+
 TEST(LineInput, BreakLeavesThePrintPositionAfterTheText) {
   struct Case {
     int column;
@@ -136,6 +180,20 @@ TEST(LineInput, RedirectedInputEndsWithAFailure) {
   EXPECT_EQ(device.output(), "one\r\ntwo\r\nthree\r\n\r\n");
 }
 
+// "Hit any key" follows a pause in which the operator may still be typing:
+// what was typed ahead and during the pause is dropped, the key after it taken.
+TEST(WaitForAnyKey, DropsTheKeysTypedBeforeAndDuringThePause) {
+  Fixture f;
+  f.device.typeText("ab");
+  f.device.typeDuringPause("cd");
+  f.device.pauseTyping();
+  f.device.typeText("e");
+  f.device.typeText("f");
+  f.console.waitForAnyKey();
+  EXPECT_EQ(f.device.keysLeft(), 1u);
+  EXPECT_EQ(f.console.pollKey(), "f");
+}
+
 TEST(KeyPoll, ReturnsOneKeyAndDropsKeysWithoutACode) {
   Fixture f;
   EXPECT_EQ(f.console.pollKey(), "");
@@ -153,6 +211,19 @@ TEST(KeyPoll, RedirectedInputEndingStopsTheProgram) {
   TextConsole console(device);
   device.feedInput("y");
   EXPECT_EQ(console.pollKey(), "y");
+  EXPECT_THROW(console.pollKey(), ConsoleStop);
+}
+
+// CR LF is one line end for the poll as for line input: the LF after a
+// line's CR, or after a polled CR, is passed over once; a lone LF is a key.
+TEST(KeyPoll, RedirectedInputSkipsTheLineFeedOfACrLf) {
+  MemoryDevice device(true, false);
+  TextConsole console(device);
+  device.feedInput("pw\r\nn\r\n\n");
+  EXPECT_EQ(console.readLine(), "pw");
+  EXPECT_EQ(console.pollKey(), "n");
+  EXPECT_EQ(console.pollKey(), "\r");
+  EXPECT_EQ(console.pollKey(), "\n");
   EXPECT_THROW(console.pollKey(), ConsoleStop);
 }
 

@@ -1,5 +1,6 @@
 #include "console/memory_device.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace peltaro {
@@ -9,7 +10,21 @@ constexpr int kIdleLimit = 1000;
 }  // namespace
 
 void MemoryDevice::typeText(std::string_view text) {
-  for (char c : text) keys_.push_back(Key::character(static_cast<std::uint8_t>(c)));
+  for (char c : text) pressKey(Key::character(static_cast<std::uint8_t>(c)));
+}
+
+void MemoryDevice::typeDuringPause(std::string_view text) {
+  for (char c : text) {
+    script_.push_back(
+        {Step::Kind::KeyDuringPause, Key::character(static_cast<std::uint8_t>(c)), 0});
+  }
+}
+
+std::size_t MemoryDevice::keysLeft() const {
+  return static_cast<std::size_t>(
+      std::count_if(script_.begin(), script_.end(), [](const Step& step) {
+        return step.kind == Step::Kind::Key || step.kind == Step::Kind::KeyDuringPause;
+      }));
 }
 
 std::optional<std::uint8_t> MemoryDevice::readInputByte() {
@@ -17,20 +32,42 @@ std::optional<std::uint8_t> MemoryDevice::readInputByte() {
   return static_cast<std::uint8_t>(input_[inputPosition_++]);
 }
 
+std::optional<Key> MemoryDevice::waitForStep() {
+  if (!script_.empty() && script_.front().kind == Step::Kind::Pause) script_.pop_front();
+  if (script_.empty()) return std::nullopt;
+  const Step step = script_.front();
+  script_.pop_front();
+  if (step.kind == Step::Kind::Signal) throw ConsoleStop{ConsoleStop::Reason::Signal, step.signal};
+  return step.key;
+}
+
 std::optional<Key> MemoryDevice::readKey(bool wait) {
-  if (keys_.empty()) {
-    if (wait) throw ConsoleStop{ConsoleStop::Reason::Signal, SIGTERM};
-    return std::nullopt;
+  if (!script_.empty() && script_.front().kind == Step::Kind::Key) {
+    idles_ = 0;
+    const Key key = script_.front().key;
+    script_.pop_front();
+    return key;
   }
-  idles_ = 0;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  if (!wait) return std::nullopt;
+  if (std::optional<Key> key = waitForStep()) return key;
+  throw ConsoleStop{ConsoleStop::Reason::Signal, SIGTERM};
 }
 
 void MemoryDevice::idle() {
-  if (keys_.empty() && ++idles_ > kIdleLimit) {
-    throw ConsoleStop{ConsoleStop::Reason::Signal, SIGTERM};
+  if (script_.empty()) {
+    if (++idles_ > kIdleLimit) throw ConsoleStop{ConsoleStop::Reason::Signal, SIGTERM};
+    return;
+  }
+  // A key that comes while the console idles is waiting for its next poll.
+  if (script_.front().kind != Step::Kind::Key) {
+    if (std::optional<Key> key = waitForStep()) script_.push_front({Step::Kind::Key, *key, 0});
+  }
+}
+
+void MemoryDevice::pauseAndDiscardKeys() {
+  while (!script_.empty() && (script_.front().kind == Step::Kind::Key ||
+                              script_.front().kind == Step::Kind::KeyDuringPause)) {
+    script_.pop_front();
   }
 }
 

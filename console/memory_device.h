@@ -9,13 +9,26 @@ namespace peltaro {
 
 /// A console device in memory: scripted keys and input bytes, recorded
 /// output. It lets whole program paths run without a terminal.
+///
+/// The script holds the keys in the order they are typed. Keys typed with
+/// typeText and pressKey are waiting at once; after pauseTyping they come
+/// only once the console waits (a waiting read or an idle poll); keys of
+/// typeDuringPause are typed during the pause before "Hit any key", which
+/// throws them away with those waiting. sendSignal ends the next wait as a
+/// termination signal would.
 class MemoryDevice : public ConsoleDevice {
  public:
   MemoryDevice(bool outputIsConsole = true, bool inputIsConsole = true)
       : outputIsConsole_(outputIsConsole), inputIsConsole_(inputIsConsole) {}
 
-  void pressKey(Key key) { keys_.push_back(key); }
+  void pressKey(Key key) { script_.push_back({Step::Kind::Key, key, 0}); }
   void typeText(std::string_view text);
+  /// The keys scripted next are typed only once the console waits.
+  void pauseTyping() { script_.push_back({Step::Kind::Pause, {}, 0}); }
+  /// Keys typed during the pause before "Hit any key".
+  void typeDuringPause(std::string_view text);
+  /// `signal` arrives; the next wait ends with it.
+  void sendSignal(int signal) { script_.push_back({Step::Kind::Signal, {}, signal}); }
   void feedInput(std::string_view bytes) { input_.append(bytes); }
   void setShowsColourText(bool shows) { showsColourText_ = shows; }
   void setStartPosition(int row, int column) { start_ = std::pair{row, column}; }
@@ -23,7 +36,8 @@ class MemoryDevice : public ConsoleDevice {
   const std::string& output() const { return output_; }
   int bells() const { return bells_; }
   int presents() const { return presents_; }
-  std::size_t keysLeft() const { return keys_.size(); }
+  /// Keys of the script not read or dropped yet.
+  std::size_t keysLeft() const;
 
   bool outputIsConsole() const override { return outputIsConsole_; }
   bool inputIsConsole() const override { return inputIsConsole_; }
@@ -37,14 +51,24 @@ class MemoryDevice : public ConsoleDevice {
   /// a signal would, so a test script that runs short never hangs.
   std::optional<Key> readKey(bool wait) override;
   void idle() override;
-  void pauseAndDiscardKeys() override {}
+  /// Drops the keys waiting and those typed during the pause.
+  void pauseAndDiscardKeys() override;
 
  private:
   bool outputIsConsole_;
   bool inputIsConsole_;
   bool showsColourText_ = true;
   std::optional<std::pair<int, int>> start_;
-  std::deque<Key> keys_;
+  struct Step {
+    enum class Kind { Key, KeyDuringPause, Pause, Signal };
+    Kind kind;
+    Key key;
+    int signal;
+  };
+  // A wait lets time pass: keys not typed yet come, a signal arrives.
+  std::optional<Key> waitForStep();
+
+  std::deque<Step> script_;
   std::string input_;
   std::size_t inputPosition_ = 0;
   std::string output_;

@@ -13,6 +13,8 @@
 
 namespace peltaro {
 
+class LineEditor;
+
 /// The colour text console: an 80x25 screen with a print position, the
 /// printing rules of the PC text screen, redirected standard output, and the
 /// keyboard side (line input and the key poll). Failing operations throw
@@ -66,12 +68,28 @@ class TextConsole : public ImageTarget {
   void outputText(std::string_view text, Fit fit);
   void outputNewLine();
 
-  std::string readLineFromKeyboard();
-  std::string readLineFromInput();
+  // One thing for the line editor: a key, or characters that were already
+  // waiting, typed as one group (then `group` is not empty).
+  struct EditorEvent {
+    Key key;
+    std::string group;
+  };
+  // The two sources of a line's edits: keys typed at the terminal, and
+  // bytes of redirected input (whose end fails the line).
+  EditorEvent typedEvent();
+  EditorEvent redirectedEvent();
+  // The next byte of redirected input, CR LF counted as one line end.
+  std::optional<std::uint8_t> nextInputByte();
   std::optional<Key> nextKey(bool wait);
+
+  // The screen shows the editing unless both input and output are redirected.
+  bool editingShown() const { return inputIsConsole_ || outputIsConsole_; }
+  void startLine();
+  void showEditCursor(const LineEditor& editor);
+  [[noreturn]] void stopOnBreak(const LineEditor& editor, std::size_t shownLength);
   void drawLine(const std::string& line, std::size_t oldLength);
   void placeAt(std::size_t offset, int& row, int& column);
-  void acceptLine(bool stayOnLine, int cursorRow, int cursorColumn);
+  void acceptLine(bool stayOnLine, std::size_t position);
 
   ConsoleDevice& device_;
   Screen screen_;
@@ -84,9 +102,13 @@ class TextConsole : public ImageTarget {
   int outputColumn_ = 1;  // column on redirected output, counted from the last line end
   bool skipLineFeed_ = false;
   std::deque<Key> queuedKeys_;
-  // The line being edited and where it started on the screen.
+  // The line being edited: where it started on the screen, and where its
+  // part in the text area (all of it, unless it started on row 25) starts.
   int lineRow_ = 1;
   int lineColumn_ = 1;
+  std::size_t bodyOffset_ = 0;
+  int bodyRow_ = 1;
+  int bodyColumn_ = 1;
 };
 
 }  // namespace peltaro

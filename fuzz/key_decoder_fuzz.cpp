@@ -2,6 +2,9 @@
 // arbitrary moments. Bytes whose pieces follow each other within the escape
 // timeout belong together, so however they are cut they must read as the
 // same bytes fed at once; a gap of the timeout or more ends such a group.
+// Some pieces are long runs of one byte, so that sequences which never end
+// (ESC [ and parameter bytes without a final) come up; the decoder must keep
+// fewer than a key's longest sequence once it has nothing more to give.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -20,8 +23,10 @@ using std::chrono::milliseconds;
 
 // The largest scan code the decoder gives: Alt+F12.
 constexpr std::uint8_t kLargestScanCode = 140;
-// Pieces are 1 to this many bytes long.
+// Pieces are 1 to this many bytes long, or runs of one byte of 1 to 509
+// bytes (kRunStep times 0-127, plus one).
 constexpr std::size_t kLongestPiece = 16;
+constexpr std::size_t kRunStep = 4;
 // Gaps run from 0 to just under twice the timeout, so both sides of it come up.
 constexpr int kGapRange = 2 * static_cast<int>(peltaro::kEscapeTimeout.count());
 
@@ -71,6 +76,8 @@ void drain(peltaro::KeyDecoder& decoder, Clock::time_point now, const Setup& set
   }
   const std::optional<milliseconds> due = decoder.timeUntilDue(now);
   require(!due || *due > milliseconds{0}, "nothing is due at once when next() gives nothing");
+  require(decoder.pendingBytes() < peltaro::kLongestKeySequence,
+          "no more than one unfinished sequence is kept");
 }
 
 // The whole run ends with the timeout passed since the last byte: by then
@@ -129,9 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (flags & 2) != 0};
   std::vector<Piece> pieces;
   while (!input.empty()) {
-    const std::size_t length = input.byte() % kLongestPiece + 1;
+    // The shape byte: below 0x80 a piece of its own bytes, from 0x80 a run.
+    const std::uint8_t shape = input.byte();
     const milliseconds gap{input.byte() % kGapRange};
-    const std::string_view bytes = input.bytes(length);
+    if (shape >= 0x80) {
+      const std::size_t length = (shape & 0x7Fu) * kRunStep + 1;
+      if (input.empty()) break;
+      pieces.push_back({std::string(length, static_cast<char>(input.byte())), gap});
+      continue;
+    }
+    const std::string_view bytes = input.bytes(shape % kLongestPiece + 1);
     if (bytes.empty()) break;
     pieces.push_back({std::string(bytes), gap});
   }

@@ -15,17 +15,42 @@ void KeyDecoder::expectCursorReport(bool pending) { expectingReport_ = pending; 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
   // Bytes that stalled must not join with later ones into a sequence.
-  if (!pending_.empty() && now - lastArrival_ >= kEscapeTimeout) flushStalled();
+  if (now - lastArrival_ >= kEscapeTimeout) {
+    flushStalled();
+    skippingRunaway_ = false;
+  }
   pending_.append(bytes);
   lastArrival_ = now;
+  if (skippingRunaway_) skipRestOfRunaway();
+}
+
+std::optional<KeyEvent> KeyDecoder::take(const KeySequence& sequence) {
+  pending_.erase(0, sequence.length);
+  switch (sequence.kind) {
+    case KeySequence::Kind::Event:
+      return sequence.event;
+    case KeySequence::Kind::Runaway:
+      skippingRunaway_ = true;
+      skipRestOfRunaway();
+      break;
+    case KeySequence::Kind::Incomplete:
+    case KeySequence::Kind::Dropped:
+      break;
+  }
+  return std::nullopt;
+}
+
+void KeyDecoder::skipRestOfRunaway() {
+  const RunawayRest rest = restOfRunaway(pending_);
+  pending_.erase(0, rest.length);
+  if (rest.ended) skippingRunaway_ = false;
 }
 
 void KeyDecoder::flushStalled() {
   while (!pending_.empty()) {
     KeySequence sequence = readKeySequence(pending_, flavour_, expectingReport_);
-    if (!sequence.complete) sequence = resolveStalledSequence(pending_);
-    pending_.erase(0, sequence.length);
-    if (sequence.event) ready_.push_back(*sequence.event);
+    if (sequence.kind == KeySequence::Kind::Incomplete) sequence = resolveStalledSequence(pending_);
+    if (std::optional<KeyEvent> event = take(sequence)) ready_.push_back(*event);
   }
 }
 
@@ -37,12 +62,11 @@ std::optional<KeyEvent> KeyDecoder::next(Clock::time_point now) {
   }
   while (!pending_.empty()) {
     KeySequence sequence = readKeySequence(pending_, flavour_, expectingReport_);
-    if (!sequence.complete) {
+    if (sequence.kind == KeySequence::Kind::Incomplete) {
       if (now - lastArrival_ < kEscapeTimeout) return std::nullopt;
       sequence = resolveStalledSequence(pending_);
     }
-    pending_.erase(0, sequence.length);
-    if (sequence.event) return sequence.event;
+    if (std::optional<KeyEvent> event = take(sequence)) return event;
   }
   return std::nullopt;
 }
@@ -52,13 +76,16 @@ std::optional<std::chrono::milliseconds> KeyDecoder::timeUntilDue(Clock::time_po
   std::string_view rest = pending_;
   while (!rest.empty()) {
     const KeySequence sequence = readKeySequence(rest, flavour_, expectingReport_);
-    if (!sequence.complete) {
+    if (sequence.kind == KeySequence::Kind::Incomplete) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(lastArrival_ + kEscapeTimeout - now);
       return std::max(left, std::chrono::milliseconds{0});
     }
-    if (sequence.event) return std::chrono::milliseconds{0};
+    if (sequence.kind == KeySequence::Kind::Event) return std::chrono::milliseconds{0};
     rest.remove_prefix(sequence.length);
+    if (sequence.kind == KeySequence::Kind::Runaway) {
+      rest.remove_prefix(restOfRunaway(rest).length);
+    }
   }
   return std::nullopt;
 }

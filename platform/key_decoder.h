@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -17,6 +18,8 @@ enum class TerminalFlavour {
   Generic,       ///< xterm, tmux/screen, rxvt and their kin.
   LinuxConsole,  ///< TERM=linux: `CSI P` is Pause, `CSI 23~`/`24~` are Shift+F1/F2.
 };
+
+struct KeySequence;
 
 /// The terminal's answer to the cursor-position query; row and column from 1.
 struct CursorReport {
@@ -37,6 +40,12 @@ using KeyEvent = std::variant<Key, CursorReport, DeviceAttributes>;
 /// How long a lone ESC, or the start of a sequence, waits for the bytes that
 /// would complete it before it stands for itself.
 inline constexpr std::chrono::milliseconds kEscapeTimeout{40};
+
+/// The longest sequence a key or reply is sent as, from its ESC to its final
+/// byte. A sequence that runs on past it is no key's: the decoder drops it,
+/// and the rest of it up to its final byte, so that bytes without end
+/// neither pile up nor get scanned again.
+inline constexpr std::size_t kLongestKeySequence = 64;
 
 /// Turns the bytes a terminal sends into PC key presses; pure, no I/O.
 ///
@@ -61,7 +70,7 @@ inline constexpr std::chrono::milliseconds kEscapeTimeout{40};
 ///   character is Key::other() for the pair, so nothing of it is typed.
 /// - A sequence this decoder does not know (mouse, bracketed-paste markers,
 ///   other kitty keys, other replies) is dropped whole, parsed by the control
-///   sequence grammar.
+///   sequence grammar; so is one longer than kLongestKeySequence.
 /// - Ctrl-Break: terminals have no code for it. The Pause key stands for it
 ///   where the terminal reports one: `CSI P` on the Linux console (which
 ///   every other terminal sends for F1) and kitty's `CSI 57362 u` anywhere.
@@ -93,11 +102,21 @@ class KeyDecoder {
   /// `CSI 1;m R` is a modified F3 and other forms are dropped.
   void expectCursorReport(bool pending);
 
+  /// How many bytes wait to become events; after next() has given nothing,
+  /// fewer than kLongestKeySequence.
+  std::size_t pendingBytes() const { return pending_.size(); }
+
  private:
   void flushStalled();
+  // Takes `sequence` off the front of the pending bytes; its event, if any.
+  std::optional<KeyEvent> take(const KeySequence& sequence);
+  void skipRestOfRunaway();
 
   TerminalFlavour flavour_;
   bool expectingReport_ = false;
+  // A sequence ran past kLongestKeySequence: its remaining parameter and
+  // intermediate bytes, and its final byte, are dropped as they come.
+  bool skippingRunaway_ = false;
   std::string pending_;
   std::chrono::steady_clock::time_point lastArrival_{};
   std::deque<KeyEvent> ready_;

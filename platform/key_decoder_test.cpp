@@ -70,6 +70,11 @@ std::string show(const std::vector<Feed>& feeds) {
   return out;
 }
 
+// `CSI 0...01~` (Home) of `length` bytes in all.
+std::string longSequence(std::size_t length) {
+  return "\x1b[" + std::string(length - 4, '0') + "1~";
+}
+
 enum class Setup { Generic, LinuxConsole, CursorQuery };
 
 // The escape wait in whole milliseconds, and the last moment before it ends.
@@ -227,6 +232,16 @@ const std::vector<Case>& cases() {
       {once("\x1b[?2026;2$y"), {}},
       {once("\x1b[12;40R"), {}},
 
+      // Sequences that never end: a key's sequence is at most kLongestSequence
+      // bytes; past that the sequence is dropped up to its final byte.
+      {once(longSequence(kLongestKeySequence) + "x"), {ext(71), ch('x')}},
+      {once(longSequence(kLongestKeySequence + 1) + "x"), {ch('x')}},
+      {once(longSequence(10000) + "x"), {ch('x')}},
+      {once("\x1b" + longSequence(kLongestKeySequence - 1) + "x"), {other(), ch('x')}},
+      {once("\x1b" + longSequence(kLongestKeySequence) + "x"), {ch('x')}},
+      {once("\x1b[" + std::string(200, ';') + "\rx"), {ch(13), ch('x')}},
+      {once("\x1b[" + std::string(200, '1') + "\x1b[A"), {ext(72)}},
+
       // Pause as Ctrl-Break
       {once("\x1b[57362u\x1b[57362;5u"), {brk(), brk()}},
 
@@ -301,6 +316,25 @@ TEST(KeyDecoderTest, TimeUntilDueTellsHowLongToWait) {
   EXPECT_EQ(decoder.timeUntilDue(late), milliseconds(0));
   EXPECT_EQ(decoder.next(late), std::optional<KeyEvent>(ch(27)));
   EXPECT_EQ(decoder.timeUntilDue(late), std::nullopt);
+}
+
+// An ESC [ followed by parameter bytes without end must neither pile up
+// nor be scanned again from its start on every look.
+TEST(KeyDecoderTest, AnUnendingSequenceKeepsNoMoreThanOneKeysBytes) {
+  for (const std::string_view start : {"\x1b[", "\x1b\x1b["}) {
+    SCOPED_TRACE(start.size());
+    const Clock::time_point t0{};
+    KeyDecoder decoder;
+    decoder.feed(start, t0);
+    for (int i = 0; i < 100000; ++i) {
+      decoder.feed("1", t0);
+      ASSERT_EQ(decoder.next(t0), std::nullopt);
+      ASSERT_LT(decoder.pendingBytes(), kLongestKeySequence) << i;
+    }
+    decoder.feed("Ax", t0);
+    EXPECT_EQ(decoder.next(t0), std::optional<KeyEvent>(ch('x')));
+    EXPECT_EQ(decoder.pendingBytes(), 0u);
+  }
 }
 
 // The console turns the query on and off around its start-up request; the

@@ -8,14 +8,29 @@
 
 namespace peltaro {
 
-/// What the bytes at the head of a buffer are as one key: not known yet
-/// (`complete` false: more bytes may follow), or `length` bytes that mean
-/// `event`, or nothing at all for a sequence that is dropped whole.
+/// What the bytes at the head of a buffer are as one key: the one answer
+/// every step of the reading gives.
 struct KeySequence {
-  bool complete = false;
+  enum class Kind {
+    Incomplete,  ///< not known yet: more bytes may follow.
+    Event,       ///< `length` bytes that mean `event`.
+    Dropped,     ///< `length` bytes of a sequence that is dropped whole.
+    Runaway,     ///< `length` bytes of a sequence that reached kLongestKeySequence
+                 ///< without its final byte; its rest (restOfRunaway) is dropped too.
+  };
+  Kind kind = Kind::Incomplete;
   std::size_t length = 0;
-  std::optional<KeyEvent> event;
+  KeyEvent event{};
 };
+
+/// How much of the head of `bytes` still belongs to a runaway sequence:
+/// its parameter and intermediate bytes and the final byte that ends it.
+/// `ended` tells whether the sequence ended within `bytes`.
+struct RunawayRest {
+  std::size_t length = 0;
+  bool ended = false;
+};
+RunawayRest restOfRunaway(std::string_view bytes);
 
 /// Reads the first key of `bytes` (not empty) by the sequences of xterm,
 /// tmux/screen, the Linux console and rxvt. With `expectingReport`, a

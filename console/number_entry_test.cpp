@@ -1,0 +1,63 @@
+#include "console/number_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "console/memory_device.h"
+#include "console/text_console.h"
+
+namespace peltaro {
+namespace {
+
+std::string rowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    text += static_cast<char>(screen.at(row, column).character);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// What the operator types at the entry, and what comes of it: a value, or
+// "Redo from start" (after the reading's failure message, if it failed) and
+// a new entry, where 7 is typed.
+TEST(NumberEntry, TypedNumbers) {
+  constexpr float kRetyped = 7;
+  struct Case {
+    std::string typed;
+    float value;
+    std::optional<std::string> failure;  // the message before "Redo from start"
+    bool redo;
+  } cases[] = {
+      {"&H1F", 31, std::nullopt, false},    {"", 0, std::nullopt, false},
+      {"-", 0, std::nullopt, false},        {"5.5%", kRetyped, "Type mismatch", true},
+      {"1e40", kRetyped, "Overflow", true}, {"1,2", kRetyped, std::nullopt, true},
+  };
+  constexpr int kRow = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed \"" + c.typed + "\"");
+    MemoryDevice device;
+    TextConsole console(device);
+    console.clearScreen();
+    console.locate(kRow, 1);
+    device.typeText(c.typed + "\r");
+    device.typeText("7\r");
+    EXPECT_EQ(enterNumber(console), c.value);
+    EXPECT_EQ(device.keysLeft(), c.redo ? 0u : 2u);
+    if (!c.redo) {
+      EXPECT_EQ(rowText(console.screen(), kRow + 2), "");
+      continue;
+    }
+    // The messages and the new entry go below the entry, one row each.
+    int row = kRow + 2;
+    if (c.failure) {
+      EXPECT_EQ(rowText(console.screen(), row++), *c.failure);
+    }
+    EXPECT_EQ(rowText(console.screen(), row++), "Redo from start");
+    EXPECT_EQ(rowText(console.screen(), row), "7");
+  }
+}
+
+}  // namespace
+}  // namespace peltaro
