@@ -42,12 +42,18 @@ struct SignalShared {
 SignalShared shared;
 bool terminalOpen = false;
 
-constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals whose default action ends the process: each is recorded and the
+// program ends through its normal path, giving the terminal back. PIPE is
+// left to the entry, which ignores it. The real-time signals from SIGRTMIN
+// on are added when the handlers are installed, as SIGRTMIN is not a
+// constant; those below it belong to the C library.
+constexpr std::array kEndSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
+                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                    SIGSYS,  SIGTRAP, SIGIO,     SIGPWR,  SIGSTKFLT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr std::array kHandledSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
-                                        SIGBUS,  SIGFPE, SIGILL, SIGTSTP, SIGCONT, SIGWINCH};
-std::array<struct sigaction, kHandledSignals.size()> oldActions;
-std::array<bool, kHandledSignals.size()> installed{};
+constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
+std::array<struct sigaction, NSIG> oldActions;
+std::array<bool, NSIG> installed{};
 
 void wake(char why) {
   const int saved = errno;
@@ -116,39 +122,37 @@ void onCrash(int signal) {
   ::raise(signal);
 }
 
+// Installs `handler` for `signal` and remembers the action it replaces. A
+// signal the parent set to be ignored (nohup, a shell without job control)
+// stays ignored when `keepIgnored` says so.
+void install(int signal, void (*handler)(int), int flags, bool keepIgnored) {
+  struct sigaction old {};
+  ::sigaction(signal, nullptr, &old);
+  if (keepIgnored && old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  ::sigaction(signal, &action, &oldActions[static_cast<std::size_t>(signal)]);
+  installed[static_cast<std::size_t>(signal)] = true;
+}
+
 void installHandlers() {
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    const int signal = kHandledSignals[i];
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    const bool isEnd =
-        std::find(kEndSignals.begin(), kEndSignals.end(), signal) != kEndSignals.end();
-    const bool isCrash =
-        std::find(kCrashSignals.begin(), kCrashSignals.end(), signal) != kCrashSignals.end();
-    if (isEnd) {
-      action.sa_handler = onEndSignal;
-    } else if (isCrash) {
-      action.sa_handler = onCrash;
-      action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    } else if (signal == SIGTSTP) {
-      action.sa_handler = onStop;
-    } else {
-      action.sa_handler = onRepaintSignal;
-    }
-    struct sigaction old {};
-    ::sigaction(signal, nullptr, &old);
-    // A signal the parent set to be ignored (nohup, a shell without job
-    // control) stays ignored.
-    if (old.sa_handler == SIG_IGN && (isEnd || signal == SIGTSTP)) continue;
-    ::sigaction(signal, &action, &oldActions[i]);
-    installed[i] = true;
+  for (const int signal : kEndSignals) install(signal, onEndSignal, 0, true);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    install(signal, onEndSignal, 0, true);
   }
+  for (const int signal : kCrashSignals) {
+    install(signal, onCrash, SA_RESETHAND | SA_NODEFER, false);
+  }
+  install(SIGTSTP, onStop, 0, true);
+  for (const int signal : kRepaintSignals) install(signal, onRepaintSignal, 0, false);
 }
 
 void uninstallHandlers() {
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    if (installed[i]) ::sigaction(kHandledSignals[i], &oldActions[i], nullptr);
-    installed[i] = false;
+  for (std::size_t signal = 0; signal < installed.size(); ++signal) {
+    if (installed[signal]) ::sigaction(static_cast<int>(signal), &oldActions[signal], nullptr);
+    installed[signal] = false;
   }
 }
 

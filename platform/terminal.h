@@ -10,8 +10,10 @@
 //              of the answers to a query
 //   BEL (7)    the bell
 //
-// Signals: TERM, HUP, INT and QUIT are only recorded, and `read` reports them
-// so that the program ends through its normal path. SEGV, ABRT, BUS, FPE and
+// Signals: TERM, HUP, INT, QUIT and every other signal whose default action
+// ends the process (USR1, ALRM, the real-time signals, ...; not PIPE) are
+// only recorded, and `read` reports them so that the program ends through its
+// normal path. One the parent set to be ignored stays ignored. SEGV, ABRT, BUS, FPE and
 // ILL give the terminal back from the handler, then take their default
 // action. TSTP gives the terminal back and stops; on continuing the terminal
 // is raw again and the whole frame is drawn anew, as after a resize (WINCH).

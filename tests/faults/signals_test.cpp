@@ -125,6 +125,62 @@ TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
   }
 }
 
+// Every other signal whose default action ends the process is handled like
+// TERM. The start shell is a plain sh, which never touches the terminal's
+// modes itself, so what it records after the program is what the program
+// left.
+TEST(Signals, EveryOtherEndingSignalRestoresTheTerminalAndSavesNothing) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  const int cases[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,      SIGSYS,
+                       SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
+  for (const int signal : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << signal << " "
+                                    << (sigabbrev_np(signal) ? sigabbrev_np(signal) : "RT"));
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::TmuxOptions options;
+    options.command = startCommand(dir);
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(reachTheQuestion(terminal));
+    ASSERT_FALSE(terminal.cursor().visible);
+    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    ASSERT_EQ(::kill(pid, signal), 0);
+
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    EXPECT_EQ(terminal.exitCode(), 128 + signal);
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+    EXPECT_TRUE(terminal.cursor().visible);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
+// A signal the parent set to be ignored stays ignored: the dialogue goes on
+// and saves when asked to.
+TEST(Signals, ASignalIgnoredByTheParentStaysIgnored) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  for (const int signal : {SIGUSR1, SIGTERM}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::TmuxOptions options;
+    options.command = "trap '' " + std::string(sigabbrev_np(signal)) + "; " + startCommand(dir);
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(reachTheQuestion(terminal));
+    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    ASSERT_EQ(::kill(pid, signal), 0);
+    terminal.sendText("y");
+
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+    EXPECT_TRUE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
 // Stopped by TSTP under a shell with job control, then continued with fg.
 TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   PELTARO_SKIP_WITHOUT_TMUX();
