@@ -24,7 +24,8 @@ std::string_view environment(const char* name) {
 }  // namespace
 
 TerminalDevice::TerminalDevice()
-    : terminal_(Terminal::open()),
+    : terminal_(
+          Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal : KeySource::Redirected)),
       decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
                                               : TerminalFlavour::Generic) {
   // The console is the terminal only where the descriptor is one; without a
@@ -77,6 +78,11 @@ std::optional<std::uint8_t> TerminalDevice::readInputByte() {
   if (inputPosition_ == input_.size() && !inputEnded_) {
     input_.resize(kInputBlock);
     inputPosition_ = 0;
+    // With a terminal the wait can end by a signal (Ctrl-C there, say).
+    if (terminal_ && terminal_->waitForInput(STDIN_FILENO) == ReadResult::Signal) {
+      input_.clear();
+      throw ConsoleStop{ConsoleStop::Reason::Signal, terminal_->pendingSignal()};
+    }
     ssize_t got;
     do got = ::read(STDIN_FILENO, input_.data(), input_.size());
     while (got < 0 && errno == EINTR);

@@ -158,7 +158,7 @@ void uninstallHandlers() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::open() {
+std::unique_ptr<Terminal> Terminal::open(KeySource keys) {
   if (terminalOpen) throw Failure(FailureKind::Internal, "open terminal");
   const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
@@ -171,11 +171,11 @@ std::unique_ptr<Terminal> Terminal::open() {
   const char* colourTerm = std::getenv("COLORTERM");
   const RendererOptions options = RendererOptions::forTerminal(
       term ? term : "", colourTerm ? colourTerm : "", std::getenv("TMUX") != nullptr);
-  return std::unique_ptr<Terminal>(new Terminal(fd, saved, options));
+  return std::unique_ptr<Terminal>(new Terminal(fd, saved, options, keys));
 }
 
-Terminal::Terminal(int fd, const termios& saved, RendererOptions options)
-    : fd_(fd), saved_(saved), options_(options) {
+Terminal::Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys)
+    : fd_(fd), saved_(saved), options_(options), keys_(keys) {
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     ::close(fd);
@@ -213,10 +213,12 @@ void Terminal::enterRawMode() {
                                         | ISTRIP                      // keep the 8th bit
                                         | IXON);                      // Ctrl-S and Ctrl-Q are keys
   raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;  // 8-bit bytes
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO      // the program draws what is typed
-                                        | ICANON  // bytes as they come, not lines
-                                        | IEXTEN  // Ctrl-V is a key
-                                        | ISIG);  // Ctrl-C, Ctrl-\ and Ctrl-Z are keys
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO        // the program draws what is typed
+                                        | ICANON    // bytes as they come, not lines
+                                        | IEXTEN);  // Ctrl-V is a key
+  // Ctrl-C, Ctrl-\ and Ctrl-Z are keys when the keys come from here;
+  // otherwise they stay the operator's way to stop or suspend the program.
+  if (keys_ == KeySource::Terminal) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   // OPOST stays as found: the renderer sends no line ends.
   raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
   raw.c_cc[VTIME] = 0;
@@ -265,6 +267,18 @@ ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::mill
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
   return waitAndRead(bytesOut, deadline);
+}
+
+ReadResult Terminal::waitForInput(int descriptor) {
+  for (;;) {
+    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    pollfd fds[2] = {{descriptor, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, -1);
+    if (ready < 0 && errno != EINTR) throw Failure(FailureKind::ReadWriteError, "wait for input");
+    if (ready > 0 && fds[1].revents != 0) handleWakeUps();
+    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    if (ready > 0 && fds[0].revents != 0) return ReadResult::Bytes;
+  }
 }
 
 int Terminal::pendingSignal() const { return shared.pendingSignal; }

@@ -61,12 +61,18 @@ struct TerminalReplies {
 /// earlier one was a key (Shift+F3 sends ESC[1;2R) and stays with the others.
 TerminalReplies scanTerminalReplies(std::string_view input);
 
+/// Where the program's keys come from.
+enum class KeySource {
+  Terminal,    ///< read from the terminal: its signal keys are keys too
+  Redirected,  ///< read from redirected input: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals
+};
+
 /// The controlling terminal in raw mode. There is at most one at a time.
 class Terminal {
  public:
   /// Opens /dev/tty, enters raw mode and takes over the signals; nullptr when
   /// the process has no controlling terminal.
-  static std::unique_ptr<Terminal> open();
+  static std::unique_ptr<Terminal> open(KeySource keys = KeySource::Terminal);
 
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -84,6 +90,10 @@ class Terminal {
   /// read gives to `bytesOut`. Redraws after a resize or a continue and keeps
   /// waiting. Signal: a TERM, HUP, INT or QUIT arrived, or the terminal hung up.
   ReadResult read(std::string& bytesOut, std::optional<std::chrono::milliseconds> timeout);
+
+  /// Waits until `descriptor` (another input than the terminal) has bytes or
+  /// its end to read: Bytes; or Signal, as for `read`.
+  ReadResult waitForInput(int descriptor);
 
   /// The number of the signal that `read` reported; 0 when none came. A hang-up
   /// of the terminal counts as HUP.
@@ -104,7 +114,7 @@ class Terminal {
   void restore();
 
  private:
-  Terminal(int fd, const termios& saved, RendererOptions options);
+  Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys);
 
   void enterRawMode();
   ReadResult waitAndRead(std::string& bytesOut,
@@ -116,6 +126,7 @@ class Terminal {
   int fd_;
   termios saved_;
   RendererOptions options_;
+  KeySource keys_;
   std::optional<Renderer> renderer_;
   std::vector<Cell> lastCells_;
   Frame lastFrame_;
