@@ -1,13 +1,34 @@
 #include "app/entry.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <new>
+#include <string>
 
 #include "app/mode_choice.h"
 #include "app/program.h"
 #include "app/terminal_device.h"
 #include "platform/standard_descriptors.h"
+#include "platform/system_call.h"
 
 namespace peltaro {
+
+namespace {
+
+// Says on standard error why the program could not run: there is no screen
+// to say it on, or not any more.
+void reportOnStandardError(const std::string& why) {
+  writeAll(STDERR_FILENO, "peltaro: cannot start: " + why + "\n");
+}
+
+std::string describe(const Failure& failure) {
+  std::string text = failure.operation().empty() ? failure.what() : failure.operation();
+  if (!failure.file().empty()) text += " (" + failure.file() + ")";
+  return text;
+}
+
+}  // namespace
 
 int runEntry(int argc, char** argv) {
   int signal = 0;
@@ -20,8 +41,16 @@ int runEntry(int argc, char** argv) {
     Program program(console);
     signal = program.run(commandTail(argc, argv)).signal;
     device.finish(console.screen());
+  } catch (const Failure& failure) {
+    // Only the set-up can fail here (the program's run never throws), and
+    // the terminal has been given back on the way out.
+    reportOnStandardError(describe(failure));
+  } catch (const std::bad_alloc&) {
+    reportOnStandardError("out of memory");
+  } catch (const std::exception& error) {
+    reportOnStandardError(error.what());
   } catch (...) {
-    // Nothing is left to report to; the terminal was given back on the way.
+    reportOnStandardError("unknown failure");
   }
   if (signal != 0) {
     // Ended by a signal: with everything restored, die of it as expected.

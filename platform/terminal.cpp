@@ -14,10 +14,12 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/system_call.h"
 
 namespace peltaro {
 namespace {
 
+constexpr const char* kTerminalPath = "/dev/tty";
 constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
 constexpr std::chrono::milliseconds kQueryTimeout{500};
 constexpr char kBell = '\a';
@@ -54,6 +56,16 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
 std::array<struct sigaction, NSIG> oldActions;
 std::array<bool, NSIG> installed{};
+
+// A failure to set the terminal up: which call failed, and why.
+[[noreturn]] void failSetUp(const char* call, int error) {
+  throw Failure(error == ENOMEM ? FailureKind::OutOfMemory : FailureKind::AccessError,
+                std::string(call) + ": " + std::strerror(error), kTerminalPath);
+}
+
+// Whether a failed open of /dev/tty just means that there is no controlling
+// terminal to use, rather than a process out of resources.
+bool meansNoTerminal(int error) { return error != EMFILE && error != ENFILE && error != ENOMEM; }
 
 void wake(char why) {
   const int saved = errno;
@@ -160,38 +172,56 @@ void uninstallHandlers() {
 
 std::unique_ptr<Terminal> Terminal::open(KeySource keys) {
   if (terminalOpen) throw Failure(FailureKind::Internal, "open terminal");
-  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) != 0) {
-    ::close(fd);
-    return nullptr;
+  const int fd =
+      retryOnInterrupt([] { return ::open(kTerminalPath, O_RDWR | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) {
+    if (meansNoTerminal(errno)) return nullptr;
+    failSetUp("open", errno);
   }
-  const char* term = std::getenv("TERM");
-  const char* colourTerm = std::getenv("COLORTERM");
-  const RendererOptions options = RendererOptions::forTerminal(
-      term ? term : "", colourTerm ? colourTerm : "", std::getenv("TMUX") != nullptr);
-  return std::unique_ptr<Terminal>(new Terminal(fd, saved, options, keys));
+  try {
+    termios saved{};
+    if (retryOnInterrupt([&] { return ::tcgetattr(fd, &saved); }) != 0) {
+      failSetUp("tcgetattr", errno);
+    }
+    const char* term = std::getenv("TERM");
+    const char* colourTerm = std::getenv("COLORTERM");
+    const RendererOptions options = RendererOptions::forTerminal(
+        term ? term : "", colourTerm ? colourTerm : "", std::getenv("TMUX") != nullptr);
+    return std::unique_ptr<Terminal>(new Terminal(fd, saved, options, keys));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
 }
 
+// Sets up in an order that lets a failure undo every step before it: the
+// caller closes the descriptor when this throws.
 Terminal::Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys)
     : fd_(fd), saved_(saved), options_(options), keys_(keys) {
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    ::close(fd);
-    throw Failure(FailureKind::OutOfMemory, "open terminal");
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) failSetUp("pipe2", errno);
+  try {
+    const std::string exit = Renderer({1, 1}, options_).exitSequence();
+    shared.fd = fd_;
+    shared.saved = saved_;
+    shared.wakeRead = wake[0];
+    shared.wakeWrite = wake[1];
+    shared.pendingSignal = 0;
+    shared.exitLength = std::min(exit.size(), shared.exitBytes.size());
+    std::memcpy(shared.exitBytes.data(), exit.data(), shared.exitLength);
+    terminalOpen = true;
+    installHandlers();
+    enterRawMode();
+  } catch (...) {
+    shared.rawActive = 0;
+    retryOnInterrupt([&] { return ::tcsetattr(fd_, TCSANOW, &saved_); });
+    uninstallHandlers();
+    ::close(wake[0]);
+    ::close(wake[1]);
+    shared.fd = shared.wakeRead = shared.wakeWrite = -1;
+    terminalOpen = false;
+    throw;
   }
-  terminalOpen = true;
-  const std::string exit = Renderer({1, 1}, options_).exitSequence();
-  shared.fd = fd_;
-  shared.saved = saved_;
-  shared.wakeRead = wake[0];
-  shared.wakeWrite = wake[1];
-  shared.pendingSignal = 0;
-  shared.exitLength = std::min(exit.size(), shared.exitBytes.size());
-  std::memcpy(shared.exitBytes.data(), exit.data(), shared.exitLength);
-  installHandlers();
-  enterRawMode();
 }
 
 Terminal::~Terminal() {
@@ -224,8 +254,8 @@ void Terminal::enterRawMode() {
   raw.c_cc[VTIME] = 0;
   shared.raw = raw;
   // TCSANOW keeps keys typed ahead, which TCSAFLUSH would throw away.
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
-    throw Failure(FailureKind::AccessError, "set terminal mode");
+  if (retryOnInterrupt([&] { return ::tcsetattr(fd_, TCSANOW, &raw); }) != 0) {
+    failSetUp("tcsetattr", errno);
   }
   shared.rawActive = 1;
 }
