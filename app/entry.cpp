@@ -11,6 +11,7 @@
 #include "app/terminal_device.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_call.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 
@@ -52,6 +53,9 @@ int runEntry(int argc, char** argv) {
   } catch (...) {
     reportOnStandardError("unknown failure");
   }
+  // A signal that came once nothing could be abandoned any more (the
+  // record's write, its sync and the report) ends the process now.
+  if (signal == 0) signal = pendingTerminationSignal();
   if (signal != 0) {
     // Ended by a signal: with everything restored, die of it as expected.
     std::signal(signal, SIG_DFL);

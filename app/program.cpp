@@ -6,6 +6,7 @@
 #include "app/dialogue.h"
 #include "app/mode_choice.h"
 #include "app/update_run.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 
@@ -24,6 +25,8 @@ ProgramOutcome Program::run(std::string_view commandTail) {
       step = [this, failure] { handleFailure(failure); };
     } catch (const ConsoleStop& stop) {
       step = [this, stop] { handleStop(stop); };
+    } catch (const TerminationRequest& request) {
+      step = [this, request] { handleStop({ConsoleStop::Reason::Signal, request.signal}); };
     } catch (const std::bad_alloc&) {
       step = [this] { handleFailure(Failure(FailureKind::OutOfMemory, "program")); };
     } catch (const std::exception& error) {

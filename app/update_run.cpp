@@ -2,6 +2,7 @@
 
 #include "app/mode_choice.h"
 #include "app/program.h"
+#include "platform/termination.h"
 #include "settings/settings_file.h"
 #include "userfile/length_prefixed_string.h"
 #include "userfile/rounding.h"
@@ -40,6 +41,7 @@ void refuseUnsafeSettings(Program& program) {
 std::int32_t findGuest(Program& program, UserRecord& record) {
   UserFile& file = program.userFile();
   for (std::int32_t number = 2;; ++number) {
+    endIfTerminationPending();
     file.readRecord(number, record);
     if (file.atEnd()) program.showFailureScreen(FailureScreen::NotFoundScreen);
     if (upperCase(decode(recordField(record, kRealNameOffset, kRealNameSize))) ==

@@ -15,6 +15,7 @@
 
 #include "platform/failure.h"
 #include "platform/system_call.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 namespace {
@@ -39,7 +40,6 @@ struct SignalShared {
   int wakeRead = -1;
   int wakeWrite = -1;
   volatile std::sig_atomic_t rawActive = 0;
-  volatile std::sig_atomic_t pendingSignal = 0;
 };
 SignalShared shared;
 bool terminalOpen = false;
@@ -88,7 +88,7 @@ void restoreFromHandler() {
 }
 
 void onEndSignal(int signal) {
-  if (shared.pendingSignal == 0) shared.pendingSignal = signal;
+  recordTerminationSignal(signal);
   wake(kWakeEnd);
 }
 
@@ -206,7 +206,7 @@ Terminal::Terminal(int fd, const termios& saved, RendererOptions options, KeySou
     shared.saved = saved_;
     shared.wakeRead = wake[0];
     shared.wakeWrite = wake[1];
-    shared.pendingSignal = 0;
+    clearTerminationSignal();
     shared.exitLength = std::min(exit.size(), shared.exitBytes.size());
     std::memcpy(shared.exitBytes.data(), exit.data(), shared.exitLength);
     terminalOpen = true;
@@ -301,22 +301,22 @@ ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::mill
 
 ReadResult Terminal::waitForInput(int descriptor) {
   for (;;) {
-    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     pollfd fds[2] = {{descriptor, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
     const int ready = ::poll(fds, 2, -1);
     if (ready < 0 && errno != EINTR) throw Failure(FailureKind::ReadWriteError, "wait for input");
     if (ready > 0 && fds[1].revents != 0) handleWakeUps();
-    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     if (ready > 0 && fds[0].revents != 0) return ReadResult::Bytes;
   }
 }
 
-int Terminal::pendingSignal() const { return shared.pendingSignal; }
+int Terminal::pendingSignal() const { return pendingTerminationSignal(); }
 
 ReadResult Terminal::waitAndRead(std::string& bytesOut,
                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
   for (;;) {
-    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     int waitMs = -1;
     if (deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(
@@ -327,7 +327,7 @@ ReadResult Terminal::waitAndRead(std::string& bytesOut,
     const int ready = ::poll(fds, 2, waitMs);
     if (ready < 0 && errno != EINTR) throw Failure(FailureKind::ReadWriteError, "wait for keys");
     if (ready > 0 && fds[1].revents != 0) handleWakeUps();
-    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     if (ready > 0 && fds[0].revents != 0) {
       char buffer[256];
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -397,7 +397,7 @@ void Terminal::writeAll(std::string_view bytes) {
 // it as a HUP and ends through its normal path.
 void Terminal::hangUp() {
   hungUp_ = true;
-  if (shared.pendingSignal == 0) shared.pendingSignal = SIGHUP;
+  recordTerminationSignal(SIGHUP);
 }
 
 }  // namespace peltaro

@@ -13,6 +13,7 @@
 #include "console/number_text/number_text.h"
 #include "platform/dos_path.h"
 #include "platform/failure.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 
@@ -170,12 +171,16 @@ void saveSettings(const GuestSettings& settings) {
   std::string target = resolveDosPath(kSettingsFileName);
   TemporaryFile temporary;
   stopHereForTest("created");
+  endIfTerminationPending();
   temporary.write(bytes);
   stopHereForTest("written");
+  endIfTerminationPending();
   temporary.sync();
   stopHereForTest("synced");
+  endIfTerminationPending();
   temporary.close();
   stopHereForTest("closed");
+  endIfTerminationPending();
   temporary.renameOver(target);
   stopHereForTest("renamed");
   syncCurrentDirectory();
