@@ -37,10 +37,15 @@ int runEntry(int argc, char** argv) {
     guardStandardDescriptors();
     // A reader that goes away must not kill the program mid-write.
     std::signal(SIGPIPE, SIG_IGN);
-    TerminalDevice device;
+    // Only the dialogue can use the cursor's place at start (the update run
+    // clears the screen before anything else), so only the dialogue asks.
+    const std::string tail = commandTail(argc, argv);
+    TerminalDevice device(selectMode(tail) == ProgramMode::Configure
+                              ? TerminalDevice::StartPosition::Ask
+                              : TerminalDevice::StartPosition::NotNeeded);
     TextConsole console(device);
     Program program(console);
-    signal = program.run(commandTail(argc, argv)).signal;
+    signal = program.run(tail).signal;
     device.finish(console.screen());
   } catch (const Failure& failure) {
     // Only the set-up can fail here (the program's run never throws), and

@@ -23,11 +23,12 @@ std::string_view environment(const char* name) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice()
+TerminalDevice::TerminalDevice(StartPosition start)
     : terminal_(
           Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal : KeySource::Redirected)),
       decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
-                                              : TerminalFlavour::Generic) {
+                                              : TerminalFlavour::Generic),
+      start_(start) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.
   outputIsConsole_ = terminal_ && ::isatty(STDOUT_FILENO);
@@ -39,8 +40,14 @@ TerminalDevice::TerminalDevice()
 TerminalDevice::~TerminalDevice() = default;
 
 std::optional<std::pair<int, int>> TerminalDevice::startPosition() {
-  if (!inputIsConsole_ || !outputIsConsole_) return std::nullopt;
-  return terminal_->queryCursorPosition();
+  if (start_ == StartPosition::NotNeeded || !inputIsConsole_ || !outputIsConsole_) {
+    return std::nullopt;
+  }
+  const CursorQuery query = terminal_->queryCursorPosition();
+  // A late answer is still an answer: until it comes, a position report
+  // among the keys is taken for it (and dropped) rather than as Shift+F3.
+  decoder_.expectCursorReport(query.answerMayFollow);
+  return query.position;
 }
 
 void TerminalDevice::present(const Screen& screen) {
@@ -96,6 +103,8 @@ std::optional<std::uint8_t> TerminalDevice::readInputByte() {
 std::optional<Key> TerminalDevice::takeKey() {
   while (auto event = decoder_.next(Clock::now())) {
     if (const Key* key = std::get_if<Key>(&*event)) return *key;
+    // A reply that came after the query's deadline: the last one it owes.
+    decoder_.expectCursorReport(false);
   }
   return std::nullopt;
 }

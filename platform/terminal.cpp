@@ -22,7 +22,9 @@ namespace {
 
 constexpr const char* kTerminalPath = "/dev/tty";
 constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
-constexpr std::chrono::milliseconds kQueryTimeout{500};
+// Long enough for a terminal on this machine or a near network, short enough
+// not to be noticed at the start.
+constexpr std::chrono::milliseconds kQueryTimeout{100};
 constexpr char kBell = '\a';
 
 // Bytes a signal handler writes to the wake-up pipe.
@@ -356,8 +358,8 @@ void Terminal::handleWakeUps() {
   }
 }
 
-std::optional<std::pair<int, int>> Terminal::queryCursorPosition() {
-  if (restored_ || hungUp_) return std::nullopt;
+CursorQuery Terminal::queryCursorPosition() {
+  if (restored_ || hungUp_) return {};
   writeAll(kQueryPosition);
   const auto deadline = std::chrono::steady_clock::now() + kQueryTimeout;
   std::string received;
@@ -369,7 +371,7 @@ std::optional<std::pair<int, int>> Terminal::queryCursorPosition() {
   replies = scanTerminalReplies(received);
   queued_ += replies.otherBytes;
   queued_ += replies.incomplete;
-  return replies.position;
+  return {replies.position, !replies.position && !replies.deviceAttributesSeen};
 }
 
 ScreenSize Terminal::size() const {

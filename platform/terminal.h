@@ -67,6 +67,12 @@ enum class KeySource {
   Redirected,  ///< read from redirected input: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals
 };
 
+/// What a cursor position query learnt by its deadline.
+struct CursorQuery {
+  std::optional<std::pair<int, int>> position;  ///< (row, column) from 1, if answered in time
+  bool answerMayFollow = false;  ///< neither reply came: the position may still arrive
+};
+
 /// The controlling terminal in raw mode. There is at most one at a time.
 class Terminal {
  public:
@@ -99,10 +105,11 @@ class Terminal {
   /// of the terminal counts as HUP.
   int pendingSignal() const;
 
-  /// Asks the terminal where its cursor is and waits up to half a second for
-  /// the answer: (row, column) from 1, or nullopt when it does not answer.
-  /// Keys typed meanwhile are kept for the next `read`.
-  std::optional<std::pair<int, int>> queryCursorPosition();
+  /// Asks the terminal where its cursor is and waits up to 100 ms for the
+  /// answer, a wait short enough not to be seen; a slower answer comes later
+  /// among the keys (see CursorQuery). Keys typed meanwhile are kept for the
+  /// next `read`.
+  CursorQuery queryCursorPosition();
 
   /// The terminal's size; a dimension it does not report is taken as 25 rows
   /// or 80 columns.

@@ -256,12 +256,13 @@ TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
   PtyChild child([] {
     auto terminal = Terminal::open();
     if (!terminal) return kNoTerminal;
-    if (terminal->queryCursorPosition() != std::pair{7, 12}) return kWrongReply;
+    if (terminal->queryCursorPosition().position != std::pair{7, 12}) return kWrongReply;
     std::string typed;
     if (terminal->read(typed, milliseconds(0)) != ReadResult::Bytes || typed != "ab") {
       return kWrongRead;
     }
-    if (terminal->queryCursorPosition() != std::nullopt) return kWrongReply;
+    const CursorQuery unanswered = terminal->queryCursorPosition();
+    if (unanswered.position || !unanswered.answerMayFollow) return kWrongReply;
     return kOk;
   });
   ASSERT_TRUE(child.started());
