@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/system_call.h"
 
 namespace peltaro {
 namespace {
@@ -73,12 +74,7 @@ void TerminalDevice::bell() {
 void TerminalDevice::writeOutput(std::string_view bytes) {
   // Output that cannot be written (closed, full) is lost; the program has no
   // other channel to report it on, and must not stop over it.
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeAll(STDOUT_FILENO, bytes);
 }
 
 std::optional<std::uint8_t> TerminalDevice::readInputByte() {
@@ -90,9 +86,8 @@ std::optional<std::uint8_t> TerminalDevice::readInputByte() {
       input_.clear();
       throw ConsoleStop{ConsoleStop::Reason::Signal, terminal_->pendingSignal()};
     }
-    ssize_t got;
-    do got = ::read(STDIN_FILENO, input_.data(), input_.size());
-    while (got < 0 && errno == EINTR);
+    const ssize_t got =
+        retryOnInterrupt([&] { return ::read(STDIN_FILENO, input_.data(), input_.size()); });
     input_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     inputEnded_ = got <= 0;
   }

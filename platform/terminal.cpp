@@ -69,6 +69,14 @@ std::array<bool, NSIG> installed{};
 // terminal to use, rather than a process out of resources.
 bool meansNoTerminal(int error) { return error != EMFILE && error != ENFILE && error != ENOMEM; }
 
+// What is left of the wait until `deadline`, for poll: -1 for none.
+int millisecondsUntil(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (!deadline) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
 void wake(char why) {
   const int saved = errno;
   // The pipe is non-blocking: when it is full a wake-up is already pending.
@@ -79,13 +87,9 @@ void wake(char why) {
 // Gives the terminal back from a handler, with calls that are safe there.
 void restoreFromHandler() {
   if (!shared.rawActive) return;
-  std::size_t done = 0;
-  while (done < shared.exitLength) {
-    const ssize_t n = ::write(shared.fd, shared.exitBytes.data() + done, shared.exitLength - done);
-    if (n <= 0 && errno != EINTR) break;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  ::tcsetattr(shared.fd, TCSANOW, &shared.saved);
+  // writeAll and retryOnInterrupt make only calls that are safe here.
+  writeAll(shared.fd, std::string_view(shared.exitBytes.data(), shared.exitLength));
+  retryOnInterrupt([] { return ::tcsetattr(shared.fd, TCSANOW, &shared.saved); });
   shared.rawActive = 0;
 }
 
@@ -98,7 +102,9 @@ void onRepaintSignal(int signal) {
   const int saved = errno;
   // A continue after a stop that did not pass through onStop: whoever ran
   // meanwhile may have changed the settings.
-  if (signal == SIGCONT && shared.rawActive) ::tcsetattr(shared.fd, TCSANOW, &shared.raw);
+  if (signal == SIGCONT && shared.rawActive) {
+    retryOnInterrupt([] { return ::tcsetattr(shared.fd, TCSANOW, &shared.raw); });
+  }
   errno = saved;
   wake(kWakeRepaint);
 }
@@ -122,7 +128,7 @@ void onStop(int) {
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   ::sigaction(SIGTSTP, &ours, nullptr);
   if (wasRaw) {
-    ::tcsetattr(shared.fd, TCSANOW, &shared.raw);
+    retryOnInterrupt([] { return ::tcsetattr(shared.fd, TCSANOW, &shared.raw); });
     shared.rawActive = 1;
   }
   wake(kWakeRepaint);
@@ -152,15 +158,17 @@ void install(int signal, void (*handler)(int), int flags, bool keepIgnored) {
 }
 
 void installHandlers() {
-  for (const int signal : kEndSignals) install(signal, onEndSignal, 0, true);
+  // SA_RESTART: the handlers only record and wake, so the call they
+  // interrupted may go on; the waits see the wake-up pipe instead.
+  for (const int signal : kEndSignals) install(signal, onEndSignal, SA_RESTART, true);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    install(signal, onEndSignal, 0, true);
+    install(signal, onEndSignal, SA_RESTART, true);
   }
   for (const int signal : kCrashSignals) {
     install(signal, onCrash, SA_RESETHAND | SA_NODEFER, false);
   }
-  install(SIGTSTP, onStop, 0, true);
-  for (const int signal : kRepaintSignals) install(signal, onRepaintSignal, 0, false);
+  install(SIGTSTP, onStop, SA_RESTART, true);
+  for (const int signal : kRepaintSignals) install(signal, onRepaintSignal, SA_RESTART, false);
 }
 
 void uninstallHandlers() {
@@ -267,7 +275,7 @@ void Terminal::restore() {
   restored_ = true;
   if (!hungUp_) writeAll(std::string_view(shared.exitBytes.data(), shared.exitLength));
   shared.rawActive = 0;
-  ::tcsetattr(fd_, TCSANOW, &saved_);
+  retryOnInterrupt([&] { return ::tcsetattr(fd_, TCSANOW, &saved_); });
 }
 
 void Terminal::present(const Frame& frame) {
@@ -305,8 +313,8 @@ ReadResult Terminal::waitForInput(int descriptor) {
   for (;;) {
     if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     pollfd fds[2] = {{descriptor, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, -1);
-    if (ready < 0 && errno != EINTR) throw Failure(FailureKind::ReadWriteError, "wait for input");
+    const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, -1); });
+    if (ready < 0) throw Failure(FailureKind::ReadWriteError, "wait for input");
     if (ready > 0 && fds[1].revents != 0) handleWakeUps();
     if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     if (ready > 0 && fds[0].revents != 0) return ReadResult::Bytes;
@@ -319,25 +327,21 @@ ReadResult Terminal::waitAndRead(std::string& bytesOut,
                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
   for (;;) {
     if (pendingTerminationSignal() != 0) return ReadResult::Signal;
-    int waitMs = -1;
-    if (deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          *deadline - std::chrono::steady_clock::now());
-      waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    }
     pollfd fds[2] = {{fd_, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, waitMs);
-    if (ready < 0 && errno != EINTR) throw Failure(FailureKind::ReadWriteError, "wait for keys");
+    // Interrupted, the wait goes on for what is left of it; a signal that
+    // ends the program has written to the wake-up pipe by then.
+    const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, millisecondsUntil(deadline)); });
+    if (ready < 0) throw Failure(FailureKind::ReadWriteError, "wait for keys");
     if (ready > 0 && fds[1].revents != 0) handleWakeUps();
     if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     if (ready > 0 && fds[0].revents != 0) {
       char buffer[256];
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      const ssize_t n = retryOnInterrupt([&] { return ::read(fd_, buffer, sizeof buffer); });
       if (n > 0) {
         bytesOut.append(buffer, static_cast<std::size_t>(n));
         return ReadResult::Bytes;
       }
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0 && errno == EAGAIN) continue;
       hangUp();
       return ReadResult::Signal;
     }
@@ -349,7 +353,8 @@ void Terminal::handleWakeUps() {
   char reasons[64];
   bool repaint = false;
   ssize_t n;
-  while ((n = ::read(shared.wakeRead, reasons, sizeof reasons)) > 0) {
+  while ((n = retryOnInterrupt([&] { return ::read(shared.wakeRead, reasons, sizeof reasons); })) >
+         0) {
     for (ssize_t i = 0; i < n; ++i) repaint = repaint || reasons[i] == kWakeRepaint;
   }
   if (repaint && presented_ && !restored_) {
@@ -377,7 +382,7 @@ CursorQuery Terminal::queryCursorPosition() {
 ScreenSize Terminal::size() const {
   winsize window{};
   ScreenSize result;
-  if (::ioctl(fd_, TIOCGWINSZ, &window) == 0) {
+  if (retryOnInterrupt([&] { return ::ioctl(fd_, TIOCGWINSZ, &window); }) == 0) {
     if (window.ws_row > 0) result.rows = window.ws_row;
     if (window.ws_col > 0) result.columns = window.ws_col;
   }
@@ -385,14 +390,7 @@ ScreenSize Terminal::size() const {
 }
 
 void Terminal::writeAll(std::string_view bytes) {
-  while (!bytes.empty() && !hungUp_) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      hangUp();
-    }
-  }
+  if (!hungUp_ && !peltaro::writeAll(fd_, bytes).complete()) hangUp();
 }
 
 // A terminal that has gone away takes no more output; the program hears of
