@@ -33,6 +33,7 @@
 
 #include "platform/cell.h"
 #include "platform/renderer.h"
+#include "platform/terminal_signals.h"
 
 namespace peltaro {
 
@@ -130,8 +131,11 @@ class Terminal {
   void writeAll(std::string_view bytes);
   void hangUp();
 
-  int fd_;
-  termios saved_;
+  // The terminal's descriptor, settings and exit bytes, as the signal
+  // handlers see them.
+  SignalSafeTerminalState signalSafe_;
+  int wakeRead_ = -1;  // the wake-up pipe the handlers write to
+  std::optional<TerminalSignals> signals_;
   RendererOptions options_;
   KeySource keys_;
   std::optional<Renderer> renderer_;
