@@ -61,19 +61,66 @@ std::string sleepingIn(pid_t pid) {
   return number == "running" ? "" : number;
 }
 
+// Holds the program inside one file operation, so that a signal surely comes
+// in the middle of the work: the interposer makes the chosen call a short
+// transfer (which the program completes) and, before it returns, writes its
+// log line to a FIFO that nobody reads until `release`.
+class HeldCall {
+ public:
+  HeldCall(const char* operation, const char* path, int call) : fifo_(own_ / "faults") {
+    if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    environment_ = "LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
+                   " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=" + operation +
+                   " PELTARO_FAULT_PATH=" + shellQuote(path) +
+                   " PELTARO_FAULT_CALL=" + std::to_string(call) +
+                   " PELTARO_FAULT_ERROR=0 PELTARO_FAULT_LOG=" + shellQuote(fifo_.string());
+  }
+  ~HeldCall() {
+    if (reader_ >= 0) ::close(reader_);
+  }
+
+  /// The variables that start the program with the interposer.
+  const std::string& environment() const { return environment_; }
+
+  /// Waits until `pid` is held (in the open of the FIFO).
+  testing::AssertionResult reached(pid_t pid) const {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (sleepingIn(pid) != "257") {  // openat
+      if (std::chrono::steady_clock::now() > deadline) {
+        return testing::AssertionFailure() << "the call was never held";
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+    return testing::AssertionSuccess();
+  }
+
+  /// Lets the held program go on.
+  void release() { reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+ private:
+  TempDir own_;
+  std::filesystem::path fifo_;
+  std::string environment_;
+  int reader_ = -1;
+};
+
+// Held at the hundredth read of the user file, far from its end.
 TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;
+  HeldCall held("pread", "USERS.DAT", 100);
   const std::filesystem::path users = dir / "USERS.DAT";
   harness::writeFile(users, "");
   std::filesystem::resize_file(users, kLargeFileRecords * kUserRecordSize);
   harness::writeFile(dir / "PELTARO.CFG", settingsFile("USERS.DAT", "NOBODY HERE", 60, 100, "PW"));
   harness::TmuxOptions options;
-  options.command = programCommand(dir, "", "");
+  options.command = programCommand(dir, held.environment(), "");
   options.workingDirectory = dir.path();
   TmuxTerminal terminal(options);
-  ASSERT_TRUE(terminal.waitFor("Searching for the guest user", kWait));
-  ASSERT_EQ(::kill(programId(dir), SIGTERM), 0);
+  const pid_t pid = programId(dir);
+  ASSERT_TRUE(held.reached(pid));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  held.release();
 
   ASSERT_TRUE(terminal.waitForExit(kWait));
   EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
@@ -86,25 +133,15 @@ TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
   EXPECT_EQ(status.st_blocks, 0) << "something was written";
 }
 
-// The save is held inside its first write to the temporary file: the
-// interposer makes that write short and, before it returns, writes its log
-// line to a FIFO that nobody reads yet. TERM comes while it is held.
+// Held in the first write to the temporary file.
 TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;
-  TempDir own;
+  HeldCall held("write", "PELTARO.CFG.*", 1);
   harness::writeFile(dir / "USERS.DAT", "");
   harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
-  const std::filesystem::path log = own / "faults";
-  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-  const std::string environment =
-      "LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
-      " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=write"
-      " PELTARO_FAULT_PATH='PELTARO.CFG.*' PELTARO_FAULT_CALL=1 PELTARO_FAULT_ERROR=0"
-      " PELTARO_FAULT_LOG=" +
-      shellQuote(log.string());
   harness::TmuxOptions options;
-  options.command = programCommand(dir, environment, "CONFIG");
+  options.command = programCommand(dir, held.environment(), "CONFIG");
   options.workingDirectory = dir.path();
   TmuxTerminal terminal(options);
   ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
@@ -115,18 +152,11 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
   ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
   const pid_t pid = programId(dir);
   terminal.sendText("y");
-  // openat, of the FIFO: held in the middle of the save.
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (sleepingIn(pid) != "257") {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the save was never held";
-    std::this_thread::sleep_for(kPoll);
-  }
+  ASSERT_TRUE(held.reached(pid));
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+  held.release();
 
   ASSERT_TRUE(terminal.waitForExit(kWait));
-  ::close(reader);
   EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
   EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), kOldSettings);
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
