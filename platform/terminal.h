@@ -10,15 +10,19 @@
 //              of the answers to a query
 //   BEL (7)    the bell
 //
-// Signals: TERM, HUP, INT, QUIT and every other signal whose default action
-// ends the process (USR1, ALRM, the real-time signals, ...; not PIPE) are
-// only recorded, and `read` reports them so that the program ends through its
-// normal path. One the parent set to be ignored stays ignored. SEGV, ABRT, BUS, FPE and
-// ILL give the terminal back from the handler, then take their default
-// action. TSTP gives the terminal back and stops; on continuing the terminal
-// is raw again and the whole frame is drawn anew, as after a resize (WINCH).
-// With ISIG off a typed Ctrl-Z is the byte 26, a character like any other;
-// only a TSTP sent by another process stops the program.
+// Signals (terminal_signals.h): TERM, HUP, INT, QUIT and every other signal
+// whose default action ends the process (USR1, ALRM, the real-time signals,
+// ...; not PIPE) are only recorded (termination.h), and `read` reports them
+// so that the program ends through its normal path; long work checks for
+// them between its steps. One the parent set to be ignored stays ignored.
+// SEGV, ABRT, BUS, FPE and ILL give the terminal back from the handler, then
+// take their default action. TSTP gives the terminal back and stops; on
+// continuing the terminal is raw again and the whole frame is drawn anew, as
+// after a resize (WINCH). The handlers restart the calls they interrupt.
+// With the keys read from the terminal, ISIG is off and a typed Ctrl-Z is
+// the byte 26, a character like any other; only a TSTP sent by another
+// process stops the program. With the keys read from elsewhere, ISIG stays
+// on and Ctrl-C, Ctrl-\ and Ctrl-Z act as the system makes them.
 
 #include <termios.h>
 
