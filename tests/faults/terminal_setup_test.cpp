@@ -17,6 +17,11 @@ constexpr std::chrono::milliseconds kWait{15000};
 
 TEST(TerminalSetup, AFailedSetUpIsReportedAndUndone) {
   PELTARO_SKIP_WITHOUT_TMUX();
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' type checks open a pipe of their own, so a program
+  // without free descriptors stops in them before it can report anything.
+  GTEST_SKIP() << "a sanitized build needs free descriptors; the plain build runs this test";
+#endif
   const struct {
     const char* limit;     // shell commands run before the program
     const char* reported;  // what the report names
