@@ -83,6 +83,7 @@ void runUpdate(Program& program) {
 
   UserRecord record{};
   const std::int32_t guest = findGuest(program, record);
+  endIfTerminationPending();
   console.setColour(6);
   console.printLine("Updating the guest user's account....");
   resetGuest(program.settings(), record);

@@ -133,6 +133,42 @@ TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
   EXPECT_EQ(status.st_blocks, 0) << "something was written";
 }
 
+// Held in the last read before the guest's record is written (record 3 of
+// the four), or in that write itself: the first ends before the write, with
+// the file as it was; the second goes on to the end of the report first.
+TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* operation;
+    int call;
+    bool written;
+  } cases[] = {{"pread", 2, false}, {"pwrite", 1, true}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.operation);
+    TempDir dir;
+    HeldCall held(row.operation, "USERS.DAT", row.call);
+    harness::writeFile(dir / "USERS.DAT", usersBefore());
+    harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
+    harness::TmuxOptions options;
+    options.command = programCommand(dir, held.environment(), "");
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    const pid_t pid = programId(dir);
+    ASSERT_TRUE(held.reached(pid));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    held.release();
+
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
+    EXPECT_EQ(harness::readFile(dir / "USERS.DAT") == usersAfter(), row.written);
+    if (!row.written) {
+      EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), usersBefore());
+    }
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  }
+}
+
 // Held in the first write to the temporary file.
 TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
   PELTARO_SKIP_WITHOUT_TMUX();
