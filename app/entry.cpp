@@ -3,14 +3,33 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <new>
+#include <string>
 
 #include "app/mode_choice.h"
 #include "app/program.h"
 #include "app/terminal_device.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_call.h"
+#include "platform/termination.h"
 
 namespace peltaro {
+
+namespace {
+
+// Says on standard error why the program could not run: there is no screen
+// to say it on, or not any more.
+void reportOnStandardError(const std::string& why) {
+  writeAll(STDERR_FILENO, "peltaro: cannot start: " + why + "\n");
+}
+
+std::string describe(const Failure& failure) {
+  std::string text = failure.operation().empty() ? failure.what() : failure.operation();
+  if (!failure.file().empty()) text += " (" + failure.file() + ")";
+  return text;
+}
+
+}  // namespace
 
 int runEntry(int argc, char** argv) {
   // --help and --version touch nothing: no terminal, no file, only the text.
@@ -28,14 +47,30 @@ int runEntry(int argc, char** argv) {
     guardStandardDescriptors();
     // A reader that goes away must not kill the program mid-write.
     std::signal(SIGPIPE, SIG_IGN);
-    TerminalDevice device;
+    // Only the dialogue can use the cursor's place at start (the update run
+    // clears the screen before anything else), so only the dialogue asks.
+    const std::string tail = commandTail(argc, argv);
+    TerminalDevice device(selectMode(tail) == ProgramMode::Configure
+                              ? TerminalDevice::StartPosition::Ask
+                              : TerminalDevice::StartPosition::NotNeeded);
     TextConsole console(device);
     Program program(console);
     signal = program.run(tail).signal;
     device.finish(console.screen());
+  } catch (const Failure& failure) {
+    // Only the set-up can fail here (the program's run never throws), and
+    // the terminal has been given back on the way out.
+    reportOnStandardError(describe(failure));
+  } catch (const std::bad_alloc&) {
+    reportOnStandardError("out of memory");
+  } catch (const std::exception& error) {
+    reportOnStandardError(error.what());
   } catch (...) {
-    // Nothing is left to report to; the terminal was given back on the way.
+    reportOnStandardError("unknown failure");
   }
+  // A signal that came once nothing could be abandoned any more (the
+  // record's write, its sync and the report) ends the process now.
+  if (signal == 0) signal = pendingTerminationSignal();
   if (signal != 0) {
     // Ended by a signal: with everything restored, die of it as expected.
     std::signal(signal, SIG_DFL);

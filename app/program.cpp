@@ -38,7 +38,7 @@ StepEnd runStep(Step&& step) {
       case ConsoleStop::Reason::Signal:
         return stopped(Kind::Signal, stop.signal);
     }
-  } catch (const TerminationRequested& request) {
+  } catch (const TerminationRequest& request) {
     return stopped(Kind::Signal, request.signal);
   } catch (const std::bad_alloc&) {
     return failed(FailureKind::OutOfMemory, "program");

@@ -70,7 +70,7 @@ class TerminatingDevice : public MemoryDevice {
   explicit TerminatingDevice(std::string marker) : marker_(std::move(marker)) {}
   void present(const Screen& screen) override {
     for (int row = 1; row <= kScreenRows; ++row) {
-      if (rowText(screen, row) == marker_) throw TerminationRequested{SIGHUP};
+      if (rowText(screen, row) == marker_) throw TerminationRequest{SIGHUP};
     }
     MemoryDevice::present(screen);
   }

@@ -25,14 +25,17 @@ std::string_view environment(const char* name) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice()
+TerminalDevice::TerminalDevice(StartPosition start)
     // A terminal that cannot address the cursor is left alone: no raw mode,
     // no sequences; it is only standard input and output, in plain lines
     // typed through its own line editing.
-    : terminal_(terminalKind(environment("TERM")) == TerminalKind::Screen ? Terminal::open()
-                                                                          : nullptr),
+    : terminal_(terminalKind(environment("TERM")) == TerminalKind::Screen
+                    ? Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal
+                                                            : KeySource::Redirected)
+                    : nullptr),
       decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
-                                              : TerminalFlavour::Generic) {
+                                              : TerminalFlavour::Generic),
+      start_(start) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.
   outputIsConsole_ = terminal_ && ::isatty(STDOUT_FILENO);
@@ -45,8 +48,14 @@ TerminalDevice::TerminalDevice()
 TerminalDevice::~TerminalDevice() = default;
 
 std::optional<std::pair<int, int>> TerminalDevice::startPosition() {
-  if (!inputIsConsole_ || !outputIsConsole_) return std::nullopt;
-  return terminal_->queryCursorPosition();
+  if (start_ == StartPosition::NotNeeded || !inputIsConsole_ || !outputIsConsole_) {
+    return std::nullopt;
+  }
+  const CursorQuery query = terminal_->queryCursorPosition();
+  // A late answer is still an answer: until it comes, a position report
+  // among the keys is taken for it (and dropped) rather than as Shift+F3.
+  decoder_.expectCursorReport(query.answerMayFollow);
+  return query.position;
 }
 
 void TerminalDevice::present(const Screen& screen) {
@@ -79,6 +88,11 @@ std::optional<std::uint8_t> TerminalDevice::readInputByte() {
   if (inputPosition_ == input_.size() && !inputEnded_) {
     input_.resize(kInputBlock);
     inputPosition_ = 0;
+    // With a terminal the wait can end by a signal (Ctrl-C there, say).
+    if (terminal_ && terminal_->waitForInput(STDIN_FILENO) == ReadResult::Signal) {
+      input_.clear();
+      throw ConsoleStop{ConsoleStop::Reason::Signal, terminal_->pendingSignal()};
+    }
     // A read error ends the input as its end does.
     const TransferResult got = readSome(STDIN_FILENO, input_.data(), input_.size());
     input_.resize(got.done);
@@ -91,6 +105,8 @@ std::optional<std::uint8_t> TerminalDevice::readInputByte() {
 std::optional<Key> TerminalDevice::takeKey() {
   while (auto event = decoder_.next(Clock::now())) {
     if (const Key* key = std::get_if<Key>(&*event)) return *key;
+    // A reply that came after the query's deadline: the last one it owes.
+    decoder_.expectCursorReport(false);
   }
   return std::nullopt;
 }

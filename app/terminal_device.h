@@ -15,7 +15,11 @@ namespace peltaro {
 /// standard descriptors.
 class TerminalDevice : public ConsoleDevice {
  public:
-  TerminalDevice();
+  /// Whether the program needs to know where the terminal's cursor stands at
+  /// start; when it does not, the terminal is not asked.
+  enum class StartPosition { Ask, NotNeeded };
+
+  explicit TerminalDevice(StartPosition start);
   ~TerminalDevice() override;
 
   bool outputIsConsole() const override { return outputIsConsole_; }
@@ -46,6 +50,7 @@ class TerminalDevice : public ConsoleDevice {
   std::string input_;
   std::size_t inputPosition_ = 0;
   bool inputEnded_ = false;
+  StartPosition start_;
 };
 
 }  // namespace peltaro

@@ -2,6 +2,7 @@
 
 #include "app/mode_choice.h"
 #include "app/program.h"
+#include "platform/termination.h"
 #include "settings/settings_file.h"
 #include "userfile/length_prefixed_string.h"
 #include "userfile/record_blocks.h"
@@ -49,6 +50,7 @@ std::int32_t findGuest(Program& program, UserRecord& record) {
   UserFileSource source(file);
   RecordBlocks blocks(source);
   for (std::int32_t number = 2;; ++number) {
+    endIfTerminationPending();
     const std::span<const std::uint8_t> candidate = blocks.record(number);
     if (candidate.empty()) program.showFailureScreen(FailureScreen::NotFoundScreen);
     if (!isGuest(candidate, program.settings())) continue;
@@ -93,6 +95,7 @@ void runUpdate(Program& program) {
 
   UserRecord record{};
   const std::int32_t guest = findGuest(program, record);
+  endIfTerminationPending();
   console.setColour(6);
   console.printLine("Updating the guest user's account....");
   resetGuest(program.settings(), record);

@@ -6,230 +6,138 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/system_call.h"
+#include "platform/terminal_signals.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 namespace {
 
+constexpr const char* kTerminalPath = "/dev/tty";
 constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
-constexpr std::chrono::milliseconds kQueryTimeout{500};
+// Long enough for a terminal on this machine or a near network, short enough
+// not to be noticed at the start.
+constexpr std::chrono::milliseconds kQueryTimeout{100};
 constexpr char kBell = '\a';
 
-// Bytes a signal handler writes to the wake-up pipe.
-constexpr char kWakeEnd = 'E';
-constexpr char kWakeRepaint = 'R';
-
-// What the signal handlers need, set up before they are installed. Only
-// async-signal-safe calls touch it from a handler.
-struct SignalShared {
-  int fd = -1;
-  termios saved{};
-  termios raw{};
-  std::array<char, 64> exitBytes{};
-  std::size_t exitLength = 0;
-  int wakeRead = -1;
-  int wakeWrite = -1;
-  volatile std::sig_atomic_t rawActive = 0;
-  volatile std::sig_atomic_t pendingSignal = 0;
-};
-SignalShared shared;
-bool terminalOpen = false;
-
-constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr std::array kHandledSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
-                                        SIGBUS,  SIGFPE, SIGILL, SIGTSTP, SIGCONT, SIGWINCH};
-std::array<struct sigaction, kHandledSignals.size()> oldActions;
-std::array<bool, kHandledSignals.size()> installed{};
-
-void wake(char why) {
-  const int saved = errno;
-  // The pipe is non-blocking: when it is full a wake-up is already pending.
-  [[maybe_unused]] ssize_t ignored = ::write(shared.wakeWrite, &why, 1);
-  errno = saved;
+// A failure to set the terminal up: which call failed, and why.
+[[noreturn]] void failSetUp(const char* call, int error) {
+  throw Failure(error == ENOMEM ? FailureKind::OutOfMemory : FailureKind::AccessError,
+                std::string(call) + ": " + std::strerror(error), kTerminalPath);
 }
 
-// Gives the terminal back from a handler, with calls that are safe there.
-void restoreFromHandler() {
-  if (!shared.rawActive) return;
-  std::size_t done = 0;
-  while (done < shared.exitLength) {
-    const ssize_t n = ::write(shared.fd, shared.exitBytes.data() + done, shared.exitLength - done);
-    if (n <= 0 && errno != EINTR) break;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  ::tcsetattr(shared.fd, TCSANOW, &shared.saved);
-  shared.rawActive = 0;
-}
+// Whether a failed open of /dev/tty just means that there is no controlling
+// terminal to use, rather than a process out of resources.
+bool meansNoTerminal(int error) { return error != EMFILE && error != ENFILE && error != ENOMEM; }
 
-void onEndSignal(int signal) {
-  if (shared.pendingSignal == 0) shared.pendingSignal = signal;
-  wake(kWakeEnd);
-}
-
-void onRepaintSignal(int signal) {
-  const int saved = errno;
-  // A continue after a stop that did not pass through onStop: whoever ran
-  // meanwhile may have changed the settings.
-  if (signal == SIGCONT && shared.rawActive) ::tcsetattr(shared.fd, TCSANOW, &shared.raw);
-  errno = saved;
-  wake(kWakeRepaint);
-}
-
-void onStop(int) {
-  const int saved = errno;
-  const bool wasRaw = shared.rawActive;
-  restoreFromHandler();
-  // Stop for real with the default action, which this handler's own mask
-  // holds back until TSTP is unblocked.
-  struct sigaction ours {};
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  ::sigaction(SIGTSTP, &byDefault, &ours);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::kill(::getpid(), SIGTSTP);
-  // Continued.
-  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
-  ::sigaction(SIGTSTP, &ours, nullptr);
-  if (wasRaw) {
-    ::tcsetattr(shared.fd, TCSANOW, &shared.raw);
-    shared.rawActive = 1;
-  }
-  wake(kWakeRepaint);
-  errno = saved;
-}
-
-void onCrash(int signal) {
-  restoreFromHandler();
-  // The handler was installed with SA_RESETHAND and SA_NODEFER, so this
-  // takes the default action at once.
-  ::raise(signal);
-}
-
-void installHandlers() {
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    const int signal = kHandledSignals[i];
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    const bool isEnd =
-        std::find(kEndSignals.begin(), kEndSignals.end(), signal) != kEndSignals.end();
-    const bool isCrash =
-        std::find(kCrashSignals.begin(), kCrashSignals.end(), signal) != kCrashSignals.end();
-    if (isEnd) {
-      action.sa_handler = onEndSignal;
-    } else if (isCrash) {
-      action.sa_handler = onCrash;
-      action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    } else if (signal == SIGTSTP) {
-      action.sa_handler = onStop;
-    } else {
-      action.sa_handler = onRepaintSignal;
-    }
-    struct sigaction old {};
-    ::sigaction(signal, nullptr, &old);
-    // A signal the parent set to be ignored (nohup, a shell without job
-    // control) stays ignored.
-    if (old.sa_handler == SIG_IGN && (isEnd || signal == SIGTSTP)) continue;
-    ::sigaction(signal, &action, &oldActions[i]);
-    installed[i] = true;
-  }
-}
-
-void uninstallHandlers() {
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    if (installed[i]) ::sigaction(kHandledSignals[i], &oldActions[i], nullptr);
-    installed[i] = false;
-  }
+// What is left of the wait until `deadline`, for poll: -1 for none.
+int millisecondsUntil(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (!deadline) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::open() {
-  if (terminalOpen) throw Failure(FailureKind::Internal, "open terminal");
-  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) != 0) {
-    ::close(fd);
-    return nullptr;
+std::unique_ptr<Terminal> Terminal::open(KeySource keys) {
+  const int fd =
+      retryOnInterrupt([] { return ::open(kTerminalPath, O_RDWR | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) {
+    if (meansNoTerminal(errno)) return nullptr;
+    failSetUp("open", errno);
   }
-  const char* term = std::getenv("TERM");
-  const char* colourTerm = std::getenv("COLORTERM");
-  const RendererOptions options = RendererOptions::forTerminal(
-      term ? term : "", colourTerm ? colourTerm : "", std::getenv("TMUX") != nullptr);
-  return std::unique_ptr<Terminal>(new Terminal(fd, saved, options));
+  try {
+    termios saved{};
+    if (retryOnInterrupt([&] { return ::tcgetattr(fd, &saved); }) != 0) {
+      failSetUp("tcgetattr", errno);
+    }
+    const char* term = std::getenv("TERM");
+    const char* colourTerm = std::getenv("COLORTERM");
+    const RendererOptions options = RendererOptions::forTerminal(
+        term ? term : "", colourTerm ? colourTerm : "", std::getenv("TMUX") != nullptr);
+    return std::unique_ptr<Terminal>(new Terminal(fd, saved, options, keys));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
 }
 
-Terminal::Terminal(int fd, const termios& saved, RendererOptions options)
-    : fd_(fd), saved_(saved), options_(options) {
+// Sets up in an order that lets a failure undo every step before it: the
+// caller closes the terminal's descriptor when this throws.
+Terminal::Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys)
+    : options_(options), keys_(keys) {
+  signalSafe_.fd = fd;
+  signalSafe_.saved = saved;
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    ::close(fd);
-    throw Failure(FailureKind::OutOfMemory, "open terminal");
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) failSetUp("pipe2", errno);
+  wakeRead_ = wake[0];
+  signalSafe_.wakeWrite = wake[1];
+  try {
+    const std::string exit = Renderer({1, 1}, options_).exitSequence();
+    signalSafe_.exitLength = std::min(exit.size(), signalSafe_.exitBytes.size());
+    std::memcpy(signalSafe_.exitBytes.data(), exit.data(), signalSafe_.exitLength);
+    clearTerminationSignal();
+    signals_.emplace(signalSafe_);
+    enterRawMode();
+  } catch (...) {
+    signalSafe_.rawActive = 0;
+    retryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &saved); });
+    signals_.reset();
+    ::close(wake[0]);
+    ::close(wake[1]);
+    throw;
   }
-  terminalOpen = true;
-  const std::string exit = Renderer({1, 1}, options_).exitSequence();
-  shared.fd = fd_;
-  shared.saved = saved_;
-  shared.wakeRead = wake[0];
-  shared.wakeWrite = wake[1];
-  shared.pendingSignal = 0;
-  shared.exitLength = std::min(exit.size(), shared.exitBytes.size());
-  std::memcpy(shared.exitBytes.data(), exit.data(), shared.exitLength);
-  installHandlers();
-  enterRawMode();
 }
 
 Terminal::~Terminal() {
   restore();
-  uninstallHandlers();
-  ::close(shared.wakeRead);
-  ::close(shared.wakeWrite);
-  ::close(fd_);
-  shared.fd = shared.wakeRead = shared.wakeWrite = -1;
-  terminalOpen = false;
+  signals_.reset();
+  ::close(wakeRead_);
+  ::close(signalSafe_.wakeWrite);
+  ::close(signalSafe_.fd);
 }
 
 // The one place that sets the terminal's modes.
 void Terminal::enterRawMode() {
-  termios raw = saved_;
+  termios raw = signalSafe_.saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT                        // a break is not an interrupt
                                         | ICRNL                       // Enter stays 13
                                         | INPCK                       // no parity checking
                                         | ISTRIP                      // keep the 8th bit
                                         | IXON);                      // Ctrl-S and Ctrl-Q are keys
   raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;  // 8-bit bytes
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO      // the program draws what is typed
-                                        | ICANON  // bytes as they come, not lines
-                                        | IEXTEN  // Ctrl-V is a key
-                                        | ISIG);  // Ctrl-C, Ctrl-\ and Ctrl-Z are keys
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO        // the program draws what is typed
+                                        | ICANON    // bytes as they come, not lines
+                                        | IEXTEN);  // Ctrl-V is a key
+  // Ctrl-C, Ctrl-\ and Ctrl-Z are keys when the keys come from here;
+  // otherwise they stay the operator's way to stop or suspend the program.
+  if (keys_ == KeySource::Terminal) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   // OPOST stays as found: the renderer sends no line ends.
   raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
   raw.c_cc[VTIME] = 0;
-  shared.raw = raw;
+  signalSafe_.raw = raw;
   // TCSANOW keeps keys typed ahead, which TCSAFLUSH would throw away.
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
-    throw Failure(FailureKind::AccessError, "set terminal mode");
+  if (retryOnInterrupt([&] { return ::tcsetattr(signalSafe_.fd, TCSANOW, &raw); }) != 0) {
+    failSetUp("tcsetattr", errno);
   }
-  shared.rawActive = 1;
+  signalSafe_.rawActive = 1;
 }
 
 void Terminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (!hungUp_) writeAll(std::string_view(shared.exitBytes.data(), shared.exitLength));
-  shared.rawActive = 0;
-  ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (!hungUp_) {
+    writeAll(std::string_view(signalSafe_.exitBytes.data(), signalSafe_.exitLength));
+  }
+  signalSafe_.rawActive = 0;
+  retryOnInterrupt([&] { return ::tcsetattr(signalSafe_.fd, TCSANOW, &signalSafe_.saved); });
 }
 
 void Terminal::present(const Frame& frame) {
@@ -263,31 +171,40 @@ ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::mill
   return waitAndRead(bytesOut, deadline);
 }
 
-int Terminal::pendingSignal() const { return shared.pendingSignal; }
+ReadResult Terminal::waitForInput(int descriptor) {
+  for (;;) {
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
+    pollfd fds[2] = {{descriptor, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, -1); });
+    if (ready < 0) throw Failure(FailureKind::ReadWriteError, "wait for input");
+    if (ready > 0 && fds[1].revents != 0) handleWakeUps();
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
+    if (ready > 0 && fds[0].revents != 0) return ReadResult::Bytes;
+  }
+}
+
+int Terminal::pendingSignal() const { return pendingTerminationSignal(); }
 
 ReadResult Terminal::waitAndRead(std::string& bytesOut,
                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
   for (;;) {
-    if (shared.pendingSignal != 0) return ReadResult::Signal;
-    int waitMs = -1;
-    if (deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          *deadline - std::chrono::steady_clock::now());
-      waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    }
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, waitMs);
-    if (ready < 0 && errno != EINTR) throw Failure(FailureKind::ReadWriteError, "wait for keys");
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
+    pollfd fds[2] = {{signalSafe_.fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    // Interrupted, the wait goes on for what is left of it; a signal that
+    // ends the program has written to the wake-up pipe by then.
+    const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, millisecondsUntil(deadline)); });
+    if (ready < 0) throw Failure(FailureKind::ReadWriteError, "wait for keys");
     if (ready > 0 && fds[1].revents != 0) handleWakeUps();
-    if (shared.pendingSignal != 0) return ReadResult::Signal;
+    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
     if (ready > 0 && fds[0].revents != 0) {
       char buffer[256];
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      const ssize_t n =
+          retryOnInterrupt([&] { return ::read(signalSafe_.fd, buffer, sizeof buffer); });
       if (n > 0) {
         bytesOut.append(buffer, static_cast<std::size_t>(n));
         return ReadResult::Bytes;
       }
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0 && errno == EAGAIN) continue;
       hangUp();
       return ReadResult::Signal;
     }
@@ -299,7 +216,7 @@ void Terminal::handleWakeUps() {
   char reasons[64];
   bool repaint = false;
   ssize_t n;
-  while ((n = ::read(shared.wakeRead, reasons, sizeof reasons)) > 0) {
+  while ((n = retryOnInterrupt([&] { return ::read(wakeRead_, reasons, sizeof reasons); })) > 0) {
     for (ssize_t i = 0; i < n; ++i) repaint = repaint || reasons[i] == kWakeRepaint;
   }
   if (repaint && presented_ && !restored_) {
@@ -308,8 +225,8 @@ void Terminal::handleWakeUps() {
   }
 }
 
-std::optional<std::pair<int, int>> Terminal::queryCursorPosition() {
-  if (restored_ || hungUp_) return std::nullopt;
+CursorQuery Terminal::queryCursorPosition() {
+  if (restored_ || hungUp_) return {};
   writeAll(kQueryPosition);
   const auto deadline = std::chrono::steady_clock::now() + kQueryTimeout;
   std::string received;
@@ -321,13 +238,13 @@ std::optional<std::pair<int, int>> Terminal::queryCursorPosition() {
   replies = scanTerminalReplies(received);
   queued_ += replies.otherBytes;
   queued_ += replies.incomplete;
-  return replies.position;
+  return {replies.position, !replies.position && !replies.deviceAttributesSeen};
 }
 
 ScreenSize Terminal::size() const {
   winsize window{};
   ScreenSize result;
-  if (::ioctl(fd_, TIOCGWINSZ, &window) == 0) {
+  if (retryOnInterrupt([&] { return ::ioctl(signalSafe_.fd, TIOCGWINSZ, &window); }) == 0) {
     if (window.ws_row > 0) result.rows = window.ws_row;
     if (window.ws_col > 0) result.columns = window.ws_col;
   }
@@ -335,21 +252,14 @@ ScreenSize Terminal::size() const {
 }
 
 void Terminal::writeAll(std::string_view bytes) {
-  while (!bytes.empty() && !hungUp_) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      hangUp();
-    }
-  }
+  if (!hungUp_ && !peltaro::writeAll(signalSafe_.fd, bytes).complete()) hangUp();
 }
 
 // A terminal that has gone away takes no more output; the program hears of
 // it as a HUP and ends through its normal path.
 void Terminal::hangUp() {
   hungUp_ = true;
-  if (shared.pendingSignal == 0) shared.pendingSignal = SIGHUP;
+  recordTerminationSignal(SIGHUP);
 }
 
 }  // namespace peltaro

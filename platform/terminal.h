@@ -10,13 +10,19 @@
 //              of the answers to a query
 //   BEL (7)    the bell
 //
-// Signals: TERM, HUP, INT and QUIT are only recorded, and `read` reports them
-// so that the program ends through its normal path. SEGV, ABRT, BUS, FPE and
-// ILL give the terminal back from the handler, then take their default
-// action. TSTP gives the terminal back and stops; on continuing the terminal
-// is raw again and the whole frame is drawn anew, as after a resize (WINCH).
-// With ISIG off a typed Ctrl-Z is the byte 26, a character like any other;
-// only a TSTP sent by another process stops the program.
+// Signals (terminal_signals.h): TERM, HUP, INT, QUIT and every other signal
+// whose default action ends the process (USR1, ALRM, the real-time signals,
+// ...; not PIPE) are only recorded (termination.h), and `read` reports them
+// so that the program ends through its normal path; long work checks for
+// them between its steps. One the parent set to be ignored stays ignored.
+// SEGV, ABRT, BUS, FPE and ILL give the terminal back from the handler, then
+// take their default action. TSTP gives the terminal back and stops; on
+// continuing the terminal is raw again and the whole frame is drawn anew, as
+// after a resize (WINCH). The handlers restart the calls they interrupt.
+// With the keys read from the terminal, ISIG is off and a typed Ctrl-Z is
+// the byte 26, a character like any other; only a TSTP sent by another
+// process stops the program. With the keys read from elsewhere, ISIG stays
+// on and Ctrl-C, Ctrl-\ and Ctrl-Z act as the system makes them.
 
 #include <termios.h>
 
@@ -31,6 +37,7 @@
 
 #include "platform/cell.h"
 #include "platform/renderer.h"
+#include "platform/terminal_signals.h"
 
 namespace peltaro {
 
@@ -59,12 +66,24 @@ struct TerminalReplies {
 /// earlier one was a key (Shift+F3 sends ESC[1;2R) and stays with the others.
 TerminalReplies scanTerminalReplies(std::string_view input);
 
+/// Where the program's keys come from.
+enum class KeySource {
+  Terminal,    ///< read from the terminal: its signal keys are keys too
+  Redirected,  ///< read from redirected input: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals
+};
+
+/// What a cursor position query learnt by its deadline.
+struct CursorQuery {
+  std::optional<std::pair<int, int>> position;  ///< (row, column) from 1, if answered in time
+  bool answerMayFollow = false;  ///< neither reply came: the position may still arrive
+};
+
 /// The controlling terminal in raw mode. There is at most one at a time.
 class Terminal {
  public:
   /// Opens /dev/tty, enters raw mode and takes over the signals; nullptr when
   /// the process has no controlling terminal.
-  static std::unique_ptr<Terminal> open();
+  static std::unique_ptr<Terminal> open(KeySource keys = KeySource::Terminal);
 
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -83,14 +102,19 @@ class Terminal {
   /// waiting. Signal: a TERM, HUP, INT or QUIT arrived, or the terminal hung up.
   ReadResult read(std::string& bytesOut, std::optional<std::chrono::milliseconds> timeout);
 
+  /// Waits until `descriptor` (another input than the terminal) has bytes or
+  /// its end to read: Bytes; or Signal, as for `read`.
+  ReadResult waitForInput(int descriptor);
+
   /// The number of the signal that `read` reported; 0 when none came. A hang-up
   /// of the terminal counts as HUP.
   int pendingSignal() const;
 
-  /// Asks the terminal where its cursor is and waits up to half a second for
-  /// the answer: (row, column) from 1, or nullopt when it does not answer.
-  /// Keys typed meanwhile are kept for the next `read`.
-  std::optional<std::pair<int, int>> queryCursorPosition();
+  /// Asks the terminal where its cursor is and waits up to 100 ms for the
+  /// answer, a wait short enough not to be seen; a slower answer comes later
+  /// among the keys (see CursorQuery). Keys typed meanwhile are kept for the
+  /// next `read`.
+  CursorQuery queryCursorPosition();
 
   /// The terminal's size; a dimension it does not report is taken as 25 rows
   /// or 80 columns.
@@ -102,7 +126,7 @@ class Terminal {
   void restore();
 
  private:
-  Terminal(int fd, const termios& saved, RendererOptions options);
+  Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys);
 
   void enterRawMode();
   ReadResult waitAndRead(std::string& bytesOut,
@@ -111,9 +135,13 @@ class Terminal {
   void writeAll(std::string_view bytes);
   void hangUp();
 
-  int fd_;
-  termios saved_;
+  // The terminal's descriptor, settings and exit bytes, as the signal
+  // handlers see them.
+  SignalSafeTerminalState signalSafe_;
+  int wakeRead_ = -1;  // the wake-up pipe the handlers write to
+  std::optional<TerminalSignals> signals_;
   RendererOptions options_;
+  KeySource keys_;
   std::optional<Renderer> renderer_;
   std::vector<Cell> lastCells_;
   Frame lastFrame_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace peltaro {
 namespace {
@@ -256,12 +258,13 @@ TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
   PtyChild child([] {
     auto terminal = Terminal::open();
     if (!terminal) return kNoTerminal;
-    if (terminal->queryCursorPosition() != std::pair{7, 12}) return kWrongReply;
+    if (terminal->queryCursorPosition().position != std::pair{7, 12}) return kWrongReply;
     std::string typed;
     if (terminal->read(typed, milliseconds(0)) != ReadResult::Bytes || typed != "ab") {
       return kWrongRead;
     }
-    if (terminal->queryCursorPosition() != std::nullopt) return kWrongReply;
+    const CursorQuery unanswered = terminal->queryCursorPosition();
+    if (unanswered.position || !unanswered.answerMayFollow) return kWrongReply;
     return kOk;
   });
   ASSERT_TRUE(child.started());
@@ -270,6 +273,46 @@ TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
   const int status = child.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kOk);
+}
+
+}  // namespace
+}  // namespace peltaro
+
+namespace peltaro {
+namespace {
+
+// While the terminal is open, its signals (a resize, a continue, a signal
+// that ends the program) never fail a blocking call with EINTR: a read
+// interrupted by them goes on and gets its byte.
+TEST(TerminalTest, ItsSignalsInterruptNoCall) {
+  for (const int signal : {SIGWINCH, SIGCONT, SIGUSR1}) {
+    SCOPED_TRACE(signal);
+    PtyChild child([signal] {
+      auto terminal = Terminal::open();
+      if (!terminal) return kNoTerminal;
+      int pipe[2];
+      if (::pipe(pipe) != 0) return kWrongRead;
+      std::thread sender([&] {
+        // Delivered to the reading thread, not to this one.
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, signal);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        std::this_thread::sleep_for(milliseconds(100));
+        ::kill(::getpid(), signal);
+        std::this_thread::sleep_for(milliseconds(100));
+        [[maybe_unused]] ssize_t ignored = ::write(pipe[1], "x", 1);
+      });
+      char byte = 0;
+      const ssize_t got = ::read(pipe[0], &byte, 1);
+      sender.join();
+      return got == 1 ? kOk : kWrongRead;
+    });
+    ASSERT_TRUE(child.started());
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kOk);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/failure.h"
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 
@@ -235,10 +236,14 @@ void saveSettings(const GuestSettings& settings) {
   const std::string target = followLinks(resolveDosPath(kSettingsFileName));
   const std::optional<struct stat> old = existingFile(target);
   TemporaryFile temporary(target);
+  endIfTerminationPending();
   temporary.write(bytes);
   if (old) temporary.keepOwnerAndMode(*old);
+  endIfTerminationPending();
   temporary.sync();
+  endIfTerminationPending();
   temporary.close();
+  endIfTerminationPending();
   temporary.renameOver(target);
   syncDirectory(directoryOf(target));
 }

@@ -1,9 +1,12 @@
 // Signals sent to the program while it waits on a real terminal (tmux): it
 // gives the terminal back as it found it, shows the cursor, saves nothing,
 // and dies of the signal; a stop and a continue leave it working.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
@@ -64,6 +68,28 @@ testing::AssertionResult waitForState(pid_t pid, char state) {
     std::this_thread::sleep_for(kPoll);
   }
   return testing::AssertionSuccess();
+}
+
+// Waits until the program (not the shell before its exec) sleeps in a read
+// or a poll, the only places where it waits for input.
+testing::AssertionResult waitForInputWait(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (;;) {
+    std::error_code ignored;
+    const bool isProgram = std::filesystem::read_symlink(proc + "/exe", ignored) == PELTARO_BINARY;
+    std::ifstream syscall(proc + "/syscall");
+    std::string number;
+    syscall >> number;
+    if (isProgram && processState(pid) == 'S' &&
+        (number == "0" || number == "7" || number == "271")) {
+      return testing::AssertionSuccess();
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      return testing::AssertionFailure() << "process " << pid << " never waited for input";
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
 }
 
 std::string sttyOf(const std::string& tty) {
@@ -121,6 +147,98 @@ TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
     EXPECT_EQ(terminal.exitCode(), 128 + row.signal);
     EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
     EXPECT_TRUE(terminal.cursor().visible);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
+// Every other signal whose default action ends the process is handled like
+// TERM. The start shell is a plain sh, which never touches the terminal's
+// modes itself, so what it records after the program is what the program
+// left.
+TEST(Signals, EveryOtherEndingSignalRestoresTheTerminalAndSavesNothing) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  const int cases[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,      SIGSYS,
+                       SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
+  for (const int signal : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << signal << " "
+                                    << (sigabbrev_np(signal) ? sigabbrev_np(signal) : "RT"));
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::TmuxOptions options;
+    options.command = startCommand(dir);
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(reachTheQuestion(terminal));
+    ASSERT_FALSE(terminal.cursor().visible);
+    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    ASSERT_EQ(::kill(pid, signal), 0);
+
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    EXPECT_EQ(terminal.exitCode(), 128 + signal);
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+    EXPECT_TRUE(terminal.cursor().visible);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
+// A signal the parent set to be ignored stays ignored: the dialogue goes on
+// and saves when asked to.
+TEST(Signals, ASignalIgnoredByTheParentStaysIgnored) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  for (const int signal : {SIGUSR1, SIGTERM}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::TmuxOptions options;
+    options.command = "trap '' " + std::string(sigabbrev_np(signal)) + "; " + startCommand(dir);
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(reachTheQuestion(terminal));
+    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    ASSERT_EQ(::kill(pid, signal), 0);
+    terminal.sendText("y");
+
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+    EXPECT_TRUE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
+// With the keys read from redirected input, the terminal's own signal keys
+// still work: Ctrl-C and Ctrl-\ end the program by their signals. The input
+// is a pipe that stays open and silent, so only a signal can end the wait.
+TEST(Signals, TheSignalKeysWorkWhileKeysComeFromRedirectedInput) {
+  const struct {
+    const char* key;
+    int signal;
+  } cases[] = {{"\x03", SIGINT}, {"\x1c", SIGQUIT}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(sigabbrev_np(row.signal));
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    const std::string keys = (dir / "keys").string();
+    ASSERT_EQ(::mkfifo(keys.c_str(), 0600), 0);
+    // Held open for writing here, so that the program's read neither ends
+    // nor blocks in its open.
+    const int writer = ::open(keys.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    harness::PtyOptions options;
+    options.argv = {
+        "sh", "-c",
+        "echo $$ > pid; ulimit -c 0; exec " + shellQuote(PELTARO_BINARY) + " CONFIG < keys"};
+    options.workingDirectory = dir.path();
+    harness::PtySession session(options);
+    // Nothing is drawn before the first line is read; the key is typed once
+    // the program waits for that line, its terminal set up by then.
+    ASSERT_TRUE(waitForInputWait(std::stoi(firstLine(dir / "pid"))));
+    session.write(row.key);
+    const harness::ExitStatus status = session.waitForExit(kWait);
+    ::close(writer);
+    EXPECT_EQ(status, (harness::ExitStatus{harness::Ending::Signalled, row.signal}));
+    EXPECT_TRUE(session.output().ends_with("\x1b[?25h")) << "the cursor is not shown again";
     EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
   }
 }

@@ -1,0 +1,204 @@
+// A termination signal during long work on a real terminal (tmux) ends the
+// program promptly, as it would while waiting for a key: during the scan of
+// a large user file and between the steps of a save, with nothing saved that
+// was not already complete, the terminal given back and death by the signal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/faults/fault_run.h"
+#include "tests/harness/run_command.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/tmux_terminal.h"
+#include "userfile/user_record.h"
+
+namespace peltaro::faults {
+namespace {
+
+using harness::shellQuote;
+using harness::TempDir;
+using harness::TmuxTerminal;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kWait{30000};
+constexpr milliseconds kPoll{10};
+
+// Records up to the last one a 32-bit offset reaches, and one more: a scan
+// for a name that is not there reads about 4 GiB, all of it holes.
+constexpr std::uintmax_t kLargeFileRecords = 2740887;
+
+std::string programCommand(const TempDir& dir, const std::string& environment,
+                           const std::string& arguments) {
+  return "sh -c " +
+         shellQuote("echo $$ > " + shellQuote((dir / "pid").string()) + "; ulimit -c 0; exec env " +
+                    environment + " " + shellQuote(PELTARO_BINARY) + " " + arguments);
+}
+
+pid_t programId(const TempDir& dir) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  for (;;) {
+    std::ifstream in(dir / "pid");
+    std::string line;
+    if (std::getline(in, line) && in) return std::stoi(line);
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no pid");
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+// The system call `pid` now sleeps in, by number; empty while it runs.
+std::string sleepingIn(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  syscall >> number;
+  return number == "running" ? "" : number;
+}
+
+// Holds the program inside one file operation, so that a signal surely comes
+// in the middle of the work: the interposer makes the chosen call a short
+// transfer (which the program completes) and, before it returns, writes its
+// log line to a FIFO that nobody reads until `release`.
+class HeldCall {
+ public:
+  HeldCall(const char* operation, const char* path, int call) : fifo_(own_ / "faults") {
+    if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    environment_ = "LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
+                   " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=" + operation +
+                   " PELTARO_FAULT_PATH=" + shellQuote(path) +
+                   " PELTARO_FAULT_CALL=" + std::to_string(call) +
+                   " PELTARO_FAULT_ERROR=0 PELTARO_FAULT_LOG=" + shellQuote(fifo_.string());
+  }
+  ~HeldCall() {
+    if (reader_ >= 0) ::close(reader_);
+  }
+
+  /// The variables that start the program with the interposer.
+  const std::string& environment() const { return environment_; }
+
+  /// Waits until `pid` is held (in the open of the FIFO).
+  testing::AssertionResult reached(pid_t pid) const {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (sleepingIn(pid) != "257") {  // openat
+      if (std::chrono::steady_clock::now() > deadline) {
+        return testing::AssertionFailure() << "the call was never held";
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+    return testing::AssertionSuccess();
+  }
+
+  /// Lets the held program go on.
+  void release() { reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+ private:
+  TempDir own_;
+  std::filesystem::path fifo_;
+  std::string environment_;
+  int reader_ = -1;
+};
+
+// Held at the hundredth read of the user file, far from its end.
+TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  HeldCall held("pread", "USERS.DAT", 100);
+  const std::filesystem::path users = dir / "USERS.DAT";
+  harness::writeFile(users, "");
+  std::filesystem::resize_file(users, kLargeFileRecords * kUserRecordSize);
+  harness::writeFile(dir / "PELTARO.CFG", settingsFile("USERS.DAT", "NOBODY HERE", 60, 100, "PW"));
+  harness::TmuxOptions options;
+  options.command = programCommand(dir, held.environment(), "");
+  options.workingDirectory = dir.path();
+  TmuxTerminal terminal(options);
+  const pid_t pid = programId(dir);
+  ASSERT_TRUE(held.reached(pid));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  held.release();
+
+  ASSERT_TRUE(terminal.waitForExit(kWait));
+  EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+  EXPECT_FALSE(terminal.capture().contains("Whoops"));
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  EXPECT_TRUE(terminal.cursor().visible);
+  struct stat status {};
+  ASSERT_EQ(::stat(users.c_str(), &status), 0);
+  EXPECT_EQ(static_cast<std::uintmax_t>(status.st_size), kLargeFileRecords * kUserRecordSize);
+  EXPECT_EQ(status.st_blocks, 0) << "something was written";
+}
+
+// Held in the last read before the guest's record is written (record 3 of
+// the four), or in that write itself: the first ends before the write, with
+// the file as it was; the second goes on to the end of the report first.
+TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* operation;
+    int call;
+    bool written;
+  } cases[] = {{"pread", 2, false}, {"pwrite", 1, true}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.operation);
+    TempDir dir;
+    HeldCall held(row.operation, "USERS.DAT", row.call);
+    harness::writeFile(dir / "USERS.DAT", usersBefore());
+    harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
+    harness::TmuxOptions options;
+    options.command = programCommand(dir, held.environment(), "");
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    const pid_t pid = programId(dir);
+    ASSERT_TRUE(held.reached(pid));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    held.release();
+
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
+    EXPECT_EQ(harness::readFile(dir / "USERS.DAT") == usersAfter(), row.written);
+    if (!row.written) {
+      EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), usersBefore());
+    }
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  }
+}
+
+// Held in the first write to the temporary file.
+TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  HeldCall held("write", "PELTARO.CFG.*", 1);
+  harness::writeFile(dir / "USERS.DAT", "");
+  harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
+  harness::TmuxOptions options;
+  options.command = programCommand(dir, held.environment(), "CONFIG");
+  options.workingDirectory = dir.path();
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+  for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
+    terminal.sendText(field);
+    terminal.sendKeys("Enter");
+  }
+  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
+  const pid_t pid = programId(dir);
+  terminal.sendText("y");
+  ASSERT_TRUE(held.reached(pid));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  held.release();
+
+  ASSERT_TRUE(terminal.waitForExit(kWait));
+  EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), kOldSettings);
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  EXPECT_TRUE(terminal.cursor().visible);
+}
+
+}  // namespace
+}  // namespace peltaro::faults

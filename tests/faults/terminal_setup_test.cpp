@@ -1,0 +1,56 @@
+// A terminal that cannot be set up: the program says on standard error what
+// failed, leaves the terminal as it was and ends with 0, touching no file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/harness/run_command.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/tmux_terminal.h"
+
+namespace peltaro {
+namespace {
+
+using harness::TempDir;
+
+constexpr std::chrono::milliseconds kWait{15000};
+
+TEST(TerminalSetup, AFailedSetUpIsReportedAndUndone) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' type checks open a pipe of their own, so a program
+  // without free descriptors stops in them before it can report anything.
+  GTEST_SKIP() << "a sanitized build needs free descriptors; the plain build runs this test";
+#endif
+  const struct {
+    const char* limit;     // shell commands run before the program
+    const char* reported;  // what the report names
+  } cases[] = {
+      // Descriptors 0-2 and /dev/tty leave no room for the wake-up pipe.
+      {"ulimit -n 4", "pipe2"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.limit);
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::TmuxOptions options;
+    options.command = std::string(row.limit) + "; " + harness::shellQuote(PELTARO_BINARY) +
+                      " CONFIG; echo \"ended with $?\"";
+    options.workingDirectory = dir.path();
+    harness::TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("ended with", kWait));
+    ASSERT_TRUE(terminal.waitForExit(kWait));
+    const harness::Screen screen = terminal.capture();
+    EXPECT_TRUE(screen.contains(std::string("peltaro: cannot start: ") + row.reported))
+        << screen.text(1) << "\n"
+        << screen.text(2);
+    EXPECT_TRUE(screen.contains("ended with 0"));
+    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+    EXPECT_TRUE(terminal.cursor().visible);
+    EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
+}  // namespace
+}  // namespace peltaro
