@@ -49,8 +49,8 @@ namespace peltaro {
 
 /// A size in character cells.
 struct ScreenSize {
-  int rows = 25;
-  int columns = 80;
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
 
   friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
 };

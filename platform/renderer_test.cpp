@@ -32,6 +32,13 @@ CursorState hiddenAt(int row, int column) { return {row, column, CursorShape::Hi
 
 constexpr ScreenSize kBig{25, 80};
 
+TEST(RendererTest, AScreenSizeDefaultsToTheProgramsScreen) {
+  const ScreenSize size;
+  EXPECT_EQ(size.rows, kScreenRows);
+  EXPECT_EQ(size.columns, kScreenColumns);
+  EXPECT_EQ(size.rows * size.columns, kScreenCells);
+}
+
 TEST(RendererTest, FirstFrameDrawsEveryCellThenNothingWhenUnchanged) {
   Renderer renderer({2, 3}, {});
   const auto cells = frame({"abc", "def"});
