@@ -27,8 +27,6 @@ constexpr int kLinkHops = 40;
 
 bool isFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-bool isRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
 FailureKind writeFailureKind(int error) {
   return isFull(error) ? FailureKind::DiskFull : FailureKind::ReadWriteError;
 }
@@ -115,9 +113,9 @@ class TemporaryFile {
     }
     if (descriptor_ < 0) {
       int error = errno;
-      fail(isRefused(error) ? FailureKind::AccessError
-           : isFull(error)  ? FailureKind::DiskFull
-                            : FailureKind::CannotCreate,
+      fail(isAccessRefused(error) ? FailureKind::AccessError
+           : isFull(error)        ? FailureKind::DiskFull
+                                  : FailureKind::CannotCreate,
            "create");
     }
   }
@@ -165,7 +163,8 @@ class TemporaryFile {
   void renameOver(const std::string& target) {
     if (retryOnInterrupt([&] { return ::rename(path_.c_str(), target.c_str()); }) != 0) {
       int error = errno;
-      bool refused = isRefused(error) || error == EISDIR || error == ENOTEMPTY || error == EBUSY;
+      bool refused =
+          isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY || error == EBUSY;
       fail(refused ? FailureKind::AccessError : writeFailureKind(error), "rename");
     }
     renamed_ = true;
