@@ -30,7 +30,7 @@ bool contains(std::string_view text, std::string_view part) {
 }  // namespace
 
 RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_view colourTerm,
-                                             bool insideTmux) {
+                                             Multiplexer multiplexer) {
   RendererOptions options;
   if (colourTerm == "truecolor" || colourTerm == "24bit") {
     options.brown = BrownColour::TrueColour;
@@ -41,7 +41,7 @@ RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_
   // Nearly every terminal erases in the current background. GNU screen does
   // not by default, and a dumb or unnamed terminal may not either; tmux
   // reports itself as "screen" too but does.
-  const bool plainScreen = term.starts_with("screen") && !insideTmux;
+  const bool plainScreen = term.starts_with("screen") && multiplexer != Multiplexer::Tmux;
   if (!term.empty() && term != "dumb" && !plainScreen) {
     options.eraseFill = EraseFill::CurrentBackground;
   }

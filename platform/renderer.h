@@ -72,6 +72,9 @@ enum class CursorControl { ShapeSequence, LinuxConsole };
 /// Whether an erase fills cells with the current background colour.
 enum class EraseFill { CurrentBackground, Unknown };
 
+/// What the program runs inside of between it and the terminal, if anything.
+enum class Multiplexer { None, Tmux };
+
 /// What the renderer needs to know of the terminal it draws on.
 struct RendererOptions {
   BrownColour brown = BrownColour::Ansi33;
@@ -81,7 +84,13 @@ struct RendererOptions {
   /// Options for a terminal described by the values of TERM, COLORTERM and
   /// whether the program runs inside tmux (TMUX set).
   static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
-                                     bool insideTmux);
+                                     Multiplexer multiplexer);
+  /// FIXME: the former form, for the terminal's opening until it passes a
+  /// Multiplexer; then this goes.
+  static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
+                                     bool insideTmux) {
+    return forTerminal(term, colourTerm, insideTmux ? Multiplexer::Tmux : Multiplexer::None);
+  }
 };
 
 /// Keeps a shadow of what the terminal shows and renders frames as the
