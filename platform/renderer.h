@@ -36,6 +36,7 @@
 // Characters are sent as the UTF-8 of their code page 437 glyphs, so no cell
 // can send a control code.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -136,6 +137,8 @@ class Renderer {
                       ScreenSize visible) const;
   // Moves the cursor unless it is known to be there; true when it sent bytes.
   bool appendMove(std::string& out, int row, int column, TerminalState& state) const;
+  // The index in the grid of the cell at 0-based `row` and `column`.
+  std::size_t cellIndex(int row, int column) const;
   void appendAttribute(std::string& out, std::uint8_t attribute) const;
   void appendColour(std::string& out, int colour, int base) const;
   std::string_view shapeSequence(CursorShape shape) const;
