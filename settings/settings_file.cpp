@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/number_text/number_text.h"
 #include "platform/dos_path.h"
@@ -76,7 +77,13 @@ std::string followLinks(std::string path) {
     // A link that changed under us between lstat and readlink is read again.
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) continue;
     target.resize(static_cast<std::size_t>(length));
-    path = target.starts_with('/') ? target : directoryOf(path) + "/" + target;
+    if (target.starts_with('/')) {
+      path = std::move(target);
+    } else {
+      path = directoryOf(path);
+      path += '/';
+      path += target;
+    }
   }
   fail(FailureKind::AccessError, "open");
 }
