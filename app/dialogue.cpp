@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <iterator>
 
 #include "app/mode_choice.h"
 #include "app/program.h"
@@ -20,28 +21,24 @@
 namespace peltaro {
 namespace {
 
-// An entry field of the form: its row, at column 47, and its colours.
-struct Field {
-  int row;
+// The colours each of the form's boxes is typed in, in FormBox order.
+struct FieldColours {
   int foreground;
   int background;
 };
-constexpr int kFieldColumn = 47;
-constexpr Field kPathField{8, 12, 4};
-constexpr Field kNameField{11, 11, 3};
-constexpr Field kTimeField{14, 15, 7};
-constexpr Field kCreditsField{17, 9, 1};
-constexpr Field kPasswordField{20, 10, 2};
+constexpr FieldColours kFieldColours[] = {{12, 4}, {11, 3}, {15, 7}, {9, 1}, {10, 2}};
+static_assert(std::size(kFieldColours) == static_cast<std::size_t>(FormBox::Password) + 1);
 
-void placeAt(TextConsole& console, const Field& field) {
-  console.setColour(field.foreground, field.background);
-  console.locate(field.row, kFieldColumn);
+void placeAt(TextConsole& console, FormBox field) {
+  const FieldColours& colours = kFieldColours[static_cast<std::size_t>(field)];
+  console.setColour(colours.foreground, colours.background);
+  console.locate(formBoxRow(field), kFormBoxColumn);
 }
 
 // Reads a text field until `acceptable` holds. A refused entry is taken off
 // the screen again, the bell sounds and the field is asked anew in place, so
 // the form keeps its layout.
-std::string readTextField(TextConsole& console, const Field& field,
+std::string readTextField(TextConsole& console, FormBox field,
                           const std::function<bool(const std::string&)>& acceptable) {
   for (;;) {
     placeAt(console, field);
@@ -58,7 +55,7 @@ std::string readTextField(TextConsole& console, const Field& field,
   }
 }
 
-float readNumberField(TextConsole& console, const Field& field) {
+float readNumberField(TextConsole& console, FormBox field) {
   placeAt(console, field);
   return enterNumber(console);
 }
@@ -125,17 +122,17 @@ void runDialogue(Program& program) {
   console.clearScreen();
   drawImage(console, builtInForm(), 0);
 
-  placeAt(console, kPathField);
+  placeAt(console, FormBox::UsersFilePath);
   settings.usersFilePath = completePath(console.readLine());
   checkUserFileExists(settings.usersFilePath);
 
   // The update run cannot use an empty name or a password its field cannot
   // hold, so neither is taken here.
-  settings.realName =
-      readTextField(console, kNameField, [](const std::string& name) { return !name.empty(); });
-  settings.timeLeft = readNumberField(console, kTimeField);
-  settings.credits = readNumberField(console, kCreditsField);
-  settings.password = readTextField(console, kPasswordField, [](const std::string& password) {
+  settings.realName = readTextField(console, FormBox::RealName,
+                                    [](const std::string& name) { return !name.empty(); });
+  settings.timeLeft = readNumberField(console, FormBox::TimeLeft);
+  settings.credits = readNumberField(console, FormBox::Credits);
+  settings.password = readTextField(console, FormBox::Password, [](const std::string& password) {
     return password.size() <= kPasswordSize - 1;
   });
   settings.realName = upperCase(settings.realName);

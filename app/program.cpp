@@ -6,6 +6,7 @@
 #include "app/dialogue.h"
 #include "app/mode_choice.h"
 #include "app/update_run.h"
+#include "console/failure_message.h"
 #include "platform/termination.h"
 
 namespace peltaro {

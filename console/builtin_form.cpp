@@ -9,8 +9,8 @@ namespace peltaro {
 
 namespace {
 
-constexpr std::uint16_t kFormWidth = 80;
-constexpr std::uint16_t kFormHeight = 25;
+constexpr std::uint16_t kFormWidth = kScreenColumns;
+constexpr std::uint16_t kFormHeight = kScreenRows;
 
 // The form's stream, one screen row or more per line. Codes stand in their
 // own string pieces so that a hex escape never swallows the text after it.

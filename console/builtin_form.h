@@ -9,8 +9,16 @@ namespace peltaro {
 
 /// The configuration form as a ScreenImage block (see console/screen_image.h),
 /// to be drawn from cell 0: the title on rows 3-4 and five labelled entry
-/// boxes on a shaded field over rows 6-23. Its entry boxes are at column 47
-/// of rows 8, 11, 14, 17 and 20, 24 cells wide.
+/// boxes on a shaded field over rows 6-23 (see FormBox).
 ScreenImage builtInForm();
+
+/// The form's entry boxes, top to bottom, which is the order they are asked in.
+enum class FormBox { UsersFilePath, RealName, TimeLeft, Credits, Password };
+
+/// Every box starts at this column and is 24 cells wide.
+inline constexpr int kFormBoxColumn = 47;
+
+/// The row of a box: 8, 11, 14, 17 or 20, a label row and a shadow row apart.
+constexpr int formBoxRow(FormBox box) { return 8 + 3 * static_cast<int>(box); }
 
 }  // namespace peltaro

@@ -102,6 +102,24 @@ TEST(BuiltinFormTest, HeaderDescribesTheStream) {
             block.size() - image::kHeaderSize);
 }
 
+TEST(BuiltinFormTest, BoxPositionsAreWhereTheFormDrawsItsBoxes) {
+  Recorder screen;
+  drawImage(screen, builtInForm(), 0);
+  const FormBox boxes[] = {FormBox::UsersFilePath, FormBox::RealName, FormBox::TimeLeft,
+                           FormBox::Credits, FormBox::Password};
+  const int expectedRows[] = {8, 11, 14, 17, 20};
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    SCOPED_TRACE(expectedRows[i]);
+    const int row = formBoxRow(boxes[i]);
+    EXPECT_EQ(row, expectedRows[i]);
+    auto cellAt = [&](int column) { return screen.picture.cell((row - 1) * 80 + column - 1); };
+    // The label ends in ": " just before the box, and the box has its own colour.
+    ASSERT_TRUE(cellAt(kFormBoxColumn - 1) && cellAt(kFormBoxColumn));
+    EXPECT_EQ(cellAt(kFormBoxColumn - 2)->character, ':');
+    EXPECT_NE(cellAt(kFormBoxColumn)->attribute, cellAt(kFormBoxColumn - 1)->attribute);
+  }
+}
+
 TEST(BuiltinFormTest, DecodesToTheForm) {
   Recorder screen;
   drawImage(screen, builtInForm(), 0);

@@ -10,6 +10,9 @@
 
 namespace peltaro {
 
+/// Whether a read of a key waits for one or only takes one already typed.
+enum class KeyRead { Wait, Poll };
+
 /// Everything the console needs from outside: where the screen is shown,
 /// where redirected output goes, and where keys and redirected input come
 /// from. The program wires a real terminal here; tests wire memory.
@@ -34,15 +37,20 @@ class ConsoleDevice {
   /// Redirected standard input: the next byte, or nullopt at its end.
   virtual std::optional<std::uint8_t> readInputByte() = 0;
 
-  /// The next key from the keyboard: waits for one when `wait` is set,
-  /// otherwise returns nullopt at once when none is waiting. May throw
+  /// The next key from the keyboard: waits for one with KeyRead::Wait; with
+  /// KeyRead::Poll returns nullopt at once when none is waiting. May throw
   /// ConsoleStop when a signal ends the wait.
-  virtual std::optional<Key> readKey(bool wait) = 0;
+  virtual std::optional<Key> readKey(KeyRead read) { return readKey(read == KeyRead::Wait); }
   /// Waits until a key may be waiting, at most a short moment; lets a
   /// caller that polls in a loop sleep between polls.
   virtual void idle() = 0;
   /// Waits a short moment, then throws away every key typed meanwhile.
   virtual void pauseAndDiscardKeys() = 0;
+
+ protected:
+  // FIXME: the former form, still overridden by the terminal's device; once
+  // that overrides readKey(KeyRead), readKey(KeyRead) becomes pure and this goes.
+  virtual std::optional<Key> readKey(bool wait);
 };
 
 /// Thrown when the operator or the system ends the program from a console

@@ -17,7 +17,7 @@ bool isTypedCharacter(const Key& key) {
 
 }  // namespace
 
-std::string TextConsole::readLine(std::string_view prompt, bool stayOnLine) {
+std::string TextConsole::readLine(std::string_view prompt, LineEnd end) {
   write(prompt);
   const bool shown = editingShown();
   startLine();
@@ -36,7 +36,7 @@ std::string TextConsole::readLine(std::string_view prompt, bool stayOnLine) {
     }
     if (result == EditResult::Accepted) break;
   }
-  if (shown) acceptLine(stayOnLine, editor.position());
+  if (shown) acceptLine(end, editor.position());
   if (!outputIsConsole_) {
     device_.writeOutput(editor.line());
     device_.writeOutput(kLineEnd);
@@ -48,12 +48,12 @@ std::string TextConsole::readLine(std::string_view prompt, bool stayOnLine) {
 // ---- where the edits come from ----
 
 TextConsole::EditorEvent TextConsole::typedEvent() {
-  const Key key = *nextKey(true);
+  const Key key = *nextKey(KeyRead::Wait);
   if (!isTypedCharacter(key)) return {key, {}};
   // Characters that are already waiting go to the editor as one group.
   std::string group(1, static_cast<char>(key.code));
   while (group.size() < LineEditor::kMaxGroup) {
-    const std::optional<Key> more = nextKey(false);
+    const std::optional<Key> more = nextKey(KeyRead::Poll);
     if (!more) break;
     if (!isTypedCharacter(*more)) {
       queuedKeys_.push_front(*more);
@@ -84,13 +84,13 @@ std::optional<std::uint8_t> TextConsole::nextInputByte() {
   return byte;
 }
 
-std::optional<Key> TextConsole::nextKey(bool wait) {
+std::optional<Key> TextConsole::nextKey(KeyRead read) {
   if (!queuedKeys_.empty()) {
     const Key key = queuedKeys_.front();
     queuedKeys_.pop_front();
     return key;
   }
-  return device_.readKey(wait);
+  return device_.readKey(read);
 }
 
 // ---- the line on the screen ----
@@ -140,17 +140,17 @@ void TextConsole::stopOnBreak(const LineEditor& editor, std::size_t shownLength)
   screen_.setCursor(row, column);
   screen_.hideCursor();
   queuedKeys_.clear();
-  while (inputIsConsole_ && device_.readKey(false)) {
+  while (inputIsConsole_ && device_.readKey(KeyRead::Poll)) {
   }
   throw ConsoleStop{ConsoleStop::Reason::Break};
 }
 
-void TextConsole::acceptLine(bool stayOnLine, std::size_t position) {
+void TextConsole::acceptLine(LineEnd end, std::size_t position) {
   int row = 0;
   int column = 0;
   placeAt(position, row, column);
   screen_.hideCursor();
-  if (stayOnLine) {
+  if (end == LineEnd::StayOnLine) {
     screen_.setCursor(row, column);
     return;
   }
@@ -199,7 +199,7 @@ std::string TextConsole::pollKey() {
     return std::string(1, static_cast<char>(*byte));
   }
   for (;;) {
-    auto key = nextKey(false);
+    auto key = nextKey(KeyRead::Poll);
     if (!key) return {};
     if (key->kind == Key::Kind::Character) return std::string(1, static_cast<char>(key->code));
     if (key->kind == Key::Kind::Extended) return std::string{'\0', static_cast<char>(key->code)};
@@ -212,7 +212,7 @@ void TextConsole::waitForAnyKey() {
   present();
   device_.pauseAndDiscardKeys();
   queuedKeys_.clear();
-  nextKey(true);
+  nextKey(KeyRead::Wait);
 }
 
 }  // namespace peltaro

@@ -83,7 +83,7 @@ TEST(LineInput, EnterOnRow24ScrollsAndStayOnLineKeepsTheCursor) {
   f.device.typeText("ab");
   f.device.pressKey(Key::extended(scan::kLeft));
   f.device.pressKey(kEnter);
-  f.console.readLine({}, /*stayOnLine=*/true);
+  f.console.readLine({}, LineEnd::StayOnLine);
   EXPECT_EQ(f.console.screen().cursorRow(), 3);
   EXPECT_EQ(f.console.screen().cursorColumn(), 6);  // where the cursor stood
 }

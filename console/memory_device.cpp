@@ -41,14 +41,14 @@ std::optional<Key> MemoryDevice::waitForStep() {
   return step.key;
 }
 
-std::optional<Key> MemoryDevice::readKey(bool wait) {
+std::optional<Key> MemoryDevice::readKey(KeyRead read) {
   if (!script_.empty() && script_.front().kind == Step::Kind::Key) {
     idles_ = 0;
     const Key key = script_.front().key;
     script_.pop_front();
     return key;
   }
-  if (!wait) return std::nullopt;
+  if (read == KeyRead::Poll) return std::nullopt;
   if (std::optional<Key> key = waitForStep()) return key;
   throw ConsoleStop{ConsoleStop::Reason::Signal, SIGTERM};
 }

@@ -49,7 +49,7 @@ class MemoryDevice : public ConsoleDevice {
   std::optional<std::uint8_t> readInputByte() override;
   /// With no key left a waiting read cannot be satisfied: it ends the run as
   /// a signal would, so a test script that runs short never hangs.
-  std::optional<Key> readKey(bool wait) override;
+  std::optional<Key> readKey(KeyRead read) override;
   void idle() override;
   /// Drops the keys waiting and those typed during the pause.
   void pauseAndDiscardKeys() override;

@@ -1,5 +1,6 @@
 #include "console/number_entry.h"
 
+#include "console/failure_message.h"
 #include "console/number_text/number_text.h"
 #include "console/text_console.h"
 #include "platform/failure.h"

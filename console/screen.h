@@ -7,9 +7,6 @@
 
 namespace peltaro {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kScreenCells = kScreenRows * kScreenColumns;
 /// Rows 1-24 scroll; row 25 never does.
 inline constexpr int kTextAreaRows = 24;
 

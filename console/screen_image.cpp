@@ -24,7 +24,7 @@ class Decoder {
         attribute_ =
             static_cast<std::uint8_t>((attribute_ & ~image::kBackgroundBits) | (background << 4));
       } else if (code == image::kNewLine) {
-        lineStart_ += image::kRowCells;
+        lineStart_ += kScreenColumns;
         position_ = lineStart_;
       } else if (code == image::kBlanks) {
         if (stream.size() - at < 1) return;
@@ -46,7 +46,7 @@ class Decoder {
  private:
   void write(std::uint8_t character, int count) {
     for (int i = 0; i < count; ++i, ++position_) {
-      if (position_ >= 0 && position_ < image::kScreenCells) {
+      if (position_ >= 0 && position_ < kScreenCells) {
         target_.writeCell(static_cast<int>(position_), character, attribute_);
       }
     }

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/cell.h"
+
 namespace peltaro {
 
 // A ScreenImage block is a picture of the 80x25 text screen as a run-length
@@ -43,9 +45,6 @@ inline constexpr std::uint8_t kFirstLiteral = 0x20;
 inline constexpr std::uint8_t kForegroundBits = 0x0F;
 inline constexpr std::uint8_t kBackgroundBits = 0x70;
 inline constexpr std::uint8_t kBlinkBit = 0x80;
-
-inline constexpr int kRowCells = 80;
-inline constexpr int kScreenCells = 2000;
 
 /// What the decoder writes instead of drawing when the screen is not a text screen.
 inline constexpr std::string_view kUnsupportedMessage = "Unsupported Video Mode\r\n";

@@ -15,10 +15,13 @@ namespace peltaro {
 
 class LineEditor;
 
+/// Where the cursor goes once a typed line is accepted.
+enum class LineEnd { NewLine, StayOnLine };
+
 /// The colour text console: an 80x25 screen with a print position, the
 /// printing rules of the PC text screen, redirected standard output, and the
 /// keyboard side (line input and the key poll). Failing operations throw
-/// Failure ("Illegal function call", "Input past end of file").
+/// Failure (IllegalFunctionCall, InputPastEnd).
 class TextConsole : public ImageTarget {
  public:
   explicit TextConsole(ConsoleDevice& device);
@@ -38,7 +41,9 @@ class TextConsole : public ImageTarget {
 
   /// Edits a line at the cursor until Enter; Ctrl-C or Ctrl-Break throw
   /// ConsoleStop{Break} with the print position at the end of the text.
-  std::string readLine(std::string_view prompt = {}, bool stayOnLine = false);
+  /// After Enter the cursor goes to the next line, or with LineEnd::StayOnLine
+  /// stays where it stood in the line.
+  std::string readLine(std::string_view prompt = {}, LineEnd end = LineEnd::NewLine);
   /// The waiting key as 0, 1 or 2 bytes; never waits on the keyboard.
   std::string pollKey();
   /// Lets a caller that polls keys in a loop sleep between polls.
@@ -80,7 +85,7 @@ class TextConsole : public ImageTarget {
   EditorEvent redirectedEvent();
   // The next byte of redirected input, CR LF counted as one line end.
   std::optional<std::uint8_t> nextInputByte();
-  std::optional<Key> nextKey(bool wait);
+  std::optional<Key> nextKey(KeyRead read);
 
   // The screen shows the editing unless both input and output are redirected.
   bool editingShown() const { return inputIsConsole_ || outputIsConsole_; }
@@ -89,7 +94,7 @@ class TextConsole : public ImageTarget {
   [[noreturn]] void stopOnBreak(const LineEditor& editor, std::size_t shownLength);
   void drawLine(const std::string& line, std::size_t oldLength);
   void placeAt(std::size_t offset, int& row, int& column);
-  void acceptLine(bool stayOnLine, std::size_t position);
+  void acceptLine(LineEnd end, std::size_t position);
 
   ConsoleDevice& device_;
   Screen screen_;

@@ -19,7 +19,7 @@ class RecordingTarget : public peltaro::ImageTarget {
 
   bool isColourTextScreen() const override { return textScreen_; }
   void writeCell(int index, std::uint8_t, std::uint8_t) override {
-    require(index >= 0 && index < peltaro::image::kScreenCells, "a cell index is on the screen");
+    require(index >= 0 && index < peltaro::kScreenCells, "a cell index is on the screen");
     ++cellsWritten_;
   }
   void writeStandardOutput(std::string_view bytes) override { output_ += bytes; }
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // which the decoder must survive as well.
   std::uint32_t start = 0;
   for (int k = 0; k < 4; ++k) start = start << 8 | input.byte();
-  const int startCell = (flags & 2) == 0 ? static_cast<int>(start % peltaro::image::kScreenCells)
-                                         : static_cast<int>(start);
+  const int startCell =
+      (flags & 2) == 0 ? static_cast<int>(start % peltaro::kScreenCells) : static_cast<int>(start);
   const std::string_view rest = input.rest();
   // A copy of exactly the block's bytes, so a read past it is caught.
   const std::vector<std::uint8_t> block(rest.begin(), rest.end());

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "console/number_text/number_text.h"
-#include "console/number_text/text_reader.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
 #include "settings/settings_file.h"
+#include "settings/text_reader.h"
 
 namespace {
 

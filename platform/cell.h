@@ -4,6 +4,11 @@
 
 namespace peltaro {
 
+/// The PC text screen the program draws: 25 rows of 80 columns.
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenCells = kScreenRows * kScreenColumns;
+
 /// The colour byte of a cell: bits 0-3 foreground, 4-6 background, 7 blink.
 using CellAttribute = std::uint8_t;
 

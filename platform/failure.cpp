@@ -2,41 +2,39 @@
 
 namespace peltaro {
 
-std::string_view failureMessage(FailureKind kind) {
+std::string_view failureKindName(FailureKind kind) {
   switch (kind) {
     case FailureKind::IllegalFunctionCall:
-      return "Illegal function call";
+      return "IllegalFunctionCall";
     case FailureKind::InputPastEnd:
-      return "Input past end of file";
+      return "InputPastEnd";
     case FailureKind::Overflow:
       return "Overflow";
     case FailureKind::TypeMismatch:
-      return "Type mismatch";
+      return "TypeMismatch";
     case FailureKind::PathNotFound:
-      return "Path not found";
+      return "PathNotFound";
     case FailureKind::CannotCreate:
-      return "Cannot create file";
+      return "CannotCreate";
     case FailureKind::AccessError:
-      return "Path/File access error";
+      return "AccessError";
     case FailureKind::BadRecordNumber:
-      return "Bad record number";
+      return "BadRecordNumber";
     case FailureKind::ReadWriteError:
-      return "Device I/O error";
+      return "ReadWriteError";
     case FailureKind::DiskFull:
-      return "Disk full";
+      return "DiskFull";
     case FailureKind::OutOfMemory:
-      return "Out of memory";
+      return "OutOfMemory";
     case FailureKind::Internal:
-      return "Internal error";
+      return "Internal";
     case FailureKind::PartlyWritten:
-      return "Record partly written";
+      return "PartlyWritten";
   }
-  return "Internal error";
+  return "Internal";
 }
 
 Failure::Failure(FailureKind kind, std::string operation, std::string file)
-    : kind_(kind), operation_(std::move(operation)), file_(std::move(file)) {
-  what_ = std::string(failureMessage(kind_));
-}
+    : kind_(kind), operation_(std::move(operation)), file_(std::move(file)) {}
 
 }  // namespace peltaro

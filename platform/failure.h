@@ -6,8 +6,9 @@
 
 namespace peltaro {
 
-/// The kinds of failure an operation can stop with. The first four carry the
-/// program's own messages; the others are the file failures.
+/// The kinds of failure an operation can stop with: the first four are the
+/// program's own, the others the file failures. The texts that tell the user
+/// of them are the program's (console/failure_message.h).
 enum class FailureKind {
   IllegalFunctionCall,
   InputPastEnd,
@@ -24,8 +25,8 @@ enum class FailureKind {
   PartlyWritten,  ///< a write stopped part way and what it replaced could not be put back
 };
 
-/// The message that names a kind, e.g. "Illegal function call".
-std::string_view failureMessage(FailureKind kind);
+/// The kind's name as written in the code, e.g. "IllegalFunctionCall".
+std::string_view failureKindName(FailureKind kind);
 
 /// What a failing operation throws. Nothing catches it but the program's
 /// trap; `operation` and `file` tell where it happened, for the report of a
@@ -37,13 +38,13 @@ class Failure : public std::exception {
   FailureKind kind() const { return kind_; }
   const std::string& operation() const { return operation_; }
   const std::string& file() const { return file_; }
-  const char* what() const noexcept override { return what_.c_str(); }
+  /// The kind's name; what the user is told is the program's to choose.
+  const char* what() const noexcept override { return failureKindName(kind_).data(); }
 
  private:
   FailureKind kind_;
   std::string operation_;
   std::string file_;
-  std::string what_;
 };
 
 }  // namespace peltaro

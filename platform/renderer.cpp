@@ -30,7 +30,7 @@ bool contains(std::string_view text, std::string_view part) {
 }  // namespace
 
 RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_view colourTerm,
-                                             bool insideTmux) {
+                                             Multiplexer multiplexer) {
   RendererOptions options;
   if (colourTerm == "truecolor" || colourTerm == "24bit") {
     options.brown = BrownColour::TrueColour;
@@ -41,7 +41,7 @@ RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_
   // Nearly every terminal erases in the current background. GNU screen does
   // not by default, and a dumb or unnamed terminal may not either; tmux
   // reports itself as "screen" too but does.
-  const bool plainScreen = term.starts_with("screen") && !insideTmux;
+  const bool plainScreen = term.starts_with("screen") && multiplexer != Multiplexer::Tmux;
   if (!term.empty() && term != "dumb" && !plainScreen) {
     options.eraseFill = EraseFill::CurrentBackground;
   }
@@ -49,7 +49,15 @@ RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_
 }
 
 Renderer::Renderer(ScreenSize grid, RendererOptions options)
-    : grid_(grid), options_(options), shadow_(static_cast<std::size_t>(grid.rows * grid.columns)) {}
+    : grid_(grid),
+      options_(options),
+      shadow_(static_cast<std::size_t>(grid.rows) * static_cast<std::size_t>(grid.columns)) {}
+
+std::size_t Renderer::cellIndex(int row, int column) const {
+  // Widened before multiplying, so that no int product can overflow.
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(grid_.columns) +
+         static_cast<std::size_t>(column);
+}
 
 void Renderer::invalidate() {
   shadowKnown_ = false;
@@ -83,7 +91,7 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
       std::array<int, 256> blanks{};
       for (int r = 0; r < visible.rows; ++r) {
         for (int c = 0; c < visible.columns; ++c) {
-          const Cell& cell = cells[static_cast<std::size_t>(r * grid_.columns + c)];
+          const Cell& cell = cells[cellIndex(r, c)];
           if (cell.character == ' ') ++blanks[cell.attribute];
         }
       }
@@ -168,7 +176,7 @@ Renderer::Drawing Renderer::appendCells(std::string& out, std::span<const Cell> 
   Drawing drawing;
   for (int r = 0; r < visible.rows; ++r) {
     for (int c = 0; c < visible.columns; ++c) {
-      const auto index = static_cast<std::size_t>(r * grid_.columns + c);
+      const std::size_t index = cellIndex(r, c);
       const Cell& cell = cells[index];
       if (before != nullptr && (*before)[index] == cell) continue;
       const bool moved = appendMove(out, r + 1, c + 1, state);

@@ -36,6 +36,7 @@
 // Characters are sent as the UTF-8 of their code page 437 glyphs, so no cell
 // can send a control code.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,8 +50,8 @@ namespace peltaro {
 
 /// A size in character cells.
 struct ScreenSize {
-  int rows = 25;
-  int columns = 80;
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
 
   friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
 };
@@ -72,6 +73,9 @@ enum class CursorControl { ShapeSequence, LinuxConsole };
 /// Whether an erase fills cells with the current background colour.
 enum class EraseFill { CurrentBackground, Unknown };
 
+/// What the program runs inside of between it and the terminal, if anything.
+enum class Multiplexer { None, Tmux };
+
 /// What the renderer needs to know of the terminal it draws on.
 struct RendererOptions {
   BrownColour brown = BrownColour::Ansi33;
@@ -81,7 +85,13 @@ struct RendererOptions {
   /// Options for a terminal described by the values of TERM, COLORTERM and
   /// whether the program runs inside tmux (TMUX set).
   static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
-                                     bool insideTmux);
+                                     Multiplexer multiplexer);
+  /// FIXME: the former form, for the terminal's opening until it passes a
+  /// Multiplexer; then this goes.
+  static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
+                                     bool insideTmux) {
+    return forTerminal(term, colourTerm, insideTmux ? Multiplexer::Tmux : Multiplexer::None);
+  }
 };
 
 /// Keeps a shadow of what the terminal shows and renders frames as the
@@ -127,6 +137,8 @@ class Renderer {
                       ScreenSize visible) const;
   // Moves the cursor unless it is known to be there; true when it sent bytes.
   bool appendMove(std::string& out, int row, int column, TerminalState& state) const;
+  // The index in the grid of the cell at 0-based `row` and `column`.
+  std::size_t cellIndex(int row, int column) const;
   void appendAttribute(std::string& out, std::uint8_t attribute) const;
   void appendColour(std::string& out, int colour, int base) const;
   std::string_view shapeSequence(CursorShape shape) const;

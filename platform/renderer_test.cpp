@@ -32,6 +32,13 @@ CursorState hiddenAt(int row, int column) { return {row, column, CursorShape::Hi
 
 constexpr ScreenSize kBig{25, 80};
 
+TEST(RendererTest, AScreenSizeDefaultsToTheProgramsScreen) {
+  const ScreenSize size;
+  EXPECT_EQ(size.rows, kScreenRows);
+  EXPECT_EQ(size.columns, kScreenColumns);
+  EXPECT_EQ(size.rows * size.columns, kScreenCells);
+}
+
 TEST(RendererTest, FirstFrameDrawsEveryCellThenNothingWhenUnchanged) {
   Renderer renderer({2, 3}, {});
   const auto cells = frame({"abc", "def"});
@@ -219,30 +226,33 @@ TEST(RendererTest, OptionsFollowTheTerminalsName) {
   struct Case {
     std::string_view term;
     std::string_view colourTerm;
-    bool insideTmux;
+    Multiplexer multiplexer;
     BrownColour brown;
     CursorControl control;
     EraseFill erase;
   };
   const Case cases[] = {
-      {"xterm", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence,
+      {"xterm", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
        EraseFill::CurrentBackground},
-      {"xterm-256color", "", false, BrownColour::Palette130, CursorControl::ShapeSequence,
+      {"xterm-256color", "", Multiplexer::None, BrownColour::Palette130,
+       CursorControl::ShapeSequence, EraseFill::CurrentBackground},
+      {"xterm-256color", "truecolor", Multiplexer::None, BrownColour::TrueColour,
+       CursorControl::ShapeSequence, EraseFill::CurrentBackground},
+      {"linux", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::LinuxConsole,
        EraseFill::CurrentBackground},
-      {"xterm-256color", "truecolor", false, BrownColour::TrueColour, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"linux", "", false, BrownColour::Ansi33, CursorControl::LinuxConsole,
-       EraseFill::CurrentBackground},
-      {"screen", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence, EraseFill::Unknown},
-      {"screen-256color", "", true, BrownColour::Palette130, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"dumb", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence, EraseFill::Unknown},
-      {"", "", false, BrownColour::Ansi33, CursorControl::ShapeSequence, EraseFill::Unknown},
+      {"screen", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
+       EraseFill::Unknown},
+      {"screen-256color", "", Multiplexer::Tmux, BrownColour::Palette130,
+       CursorControl::ShapeSequence, EraseFill::CurrentBackground},
+      {"dumb", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
+       EraseFill::Unknown},
+      {"", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
+       EraseFill::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + "/" + std::string(c.colourTerm));
     const RendererOptions options =
-        RendererOptions::forTerminal(c.term, c.colourTerm, c.insideTmux);
+        RendererOptions::forTerminal(c.term, c.colourTerm, c.multiplexer);
     EXPECT_EQ(options.brown, c.brown);
     EXPECT_EQ(options.cursorControl, c.control);
     EXPECT_EQ(options.eraseFill, c.erase);

@@ -19,6 +19,13 @@ auto retryOnInterrupt(Call&& call) {
   }
 }
 
+/// Whether `error` is a refusal of the access asked for: file permissions
+/// (EACCES, EPERM) or a read-only file system (EROFS), which refuses writing
+/// just as permissions do.
+inline bool isAccessRefused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
 /// How a transfer of a whole buffer ended: `done` bytes went through and
 /// `error` is 0 when all of them did, else the errno that stopped it.
 struct TransferResult {

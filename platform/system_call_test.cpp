@@ -26,6 +26,27 @@ struct Pipe {
   }
 };
 
+TEST(SystemCallTest, AccessIsRefusedByPermissionsOrAReadOnlyFileSystem) {
+  const struct {
+    int error;
+    bool refused;
+  } cases[] = {
+      {EACCES, true},
+      {EPERM, true},
+      {EROFS, true},
+      // Failures that a weaker access mode would not mend.
+      {0, false},
+      {ENOENT, false},
+      {EISDIR, false},
+      {ENOSPC, false},
+      {EINTR, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(isAccessRefused(c.error), c.refused);
+  }
+}
+
 TEST(SystemCallTest, WriteAllWaitsOutANonBlockingPipeThatIsFull) {
   Pipe pipe;
   ASSERT_EQ(::fcntl(pipe.write, F_SETFL, O_NONBLOCK), 0);

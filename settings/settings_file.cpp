@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/number_text/number_text.h"
 #include "platform/dos_path.h"
@@ -27,8 +28,6 @@ constexpr int kLinkHops = 40;
 }
 
 bool isFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
-bool isRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 FailureKind writeFailureKind(int error) {
   return isFull(error) ? FailureKind::DiskFull : FailureKind::ReadWriteError;
@@ -79,7 +78,13 @@ std::string followLinks(std::string path) {
     // A link that changed under us between lstat and readlink is read again.
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) continue;
     target.resize(static_cast<std::size_t>(length));
-    path = target.starts_with('/') ? target : directoryOf(path) + "/" + target;
+    if (target.starts_with('/')) {
+      path = std::move(target);
+    } else {
+      path = directoryOf(path);
+      path += '/';
+      path += target;
+    }
   }
   fail(FailureKind::AccessError, "open");
 }
@@ -116,9 +121,9 @@ class TemporaryFile {
     }
     if (descriptor_ < 0) {
       int error = errno;
-      fail(isRefused(error) ? FailureKind::AccessError
-           : isFull(error)  ? FailureKind::DiskFull
-                            : FailureKind::CannotCreate,
+      fail(isAccessRefused(error) ? FailureKind::AccessError
+           : isFull(error)        ? FailureKind::DiskFull
+                                  : FailureKind::CannotCreate,
            "create");
     }
   }
@@ -166,7 +171,8 @@ class TemporaryFile {
   void renameOver(const std::string& target) {
     if (retryOnInterrupt([&] { return ::rename(path_.c_str(), target.c_str()); }) != 0) {
       int error = errno;
-      bool refused = isRefused(error) || error == EISDIR || error == ENOTEMPTY || error == EBUSY;
+      bool refused =
+          isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY || error == EBUSY;
       fail(refused ? FailureKind::AccessError : writeFailureKind(error), "rename");
     }
     renamed_ = true;

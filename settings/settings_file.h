@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_text/text_reader.h"
 #include "settings/guest_settings.h"
+#include "settings/text_reader.h"
 
 namespace peltaro {
 
@@ -44,5 +44,11 @@ GuestSettings loadSettings();
 /// the blanks at its end removed. Throws Failure(InputPastEnd) when no item
 /// is left.
 std::string readTextItem(TextReader& reader);
+
+/// Reads the next number item: the characters up to a blank, a comma or a
+/// line end (CR LF, CR or LF), read as parseNumber reads them, with whatever
+/// follows the number ignored (an empty item is 0). Throws
+/// Failure(InputPastEnd) when no item is left, and parseNumber's failures.
+float readNumberItem(TextReader& reader);
 
 }  // namespace peltaro

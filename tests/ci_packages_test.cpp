@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
@@ -53,6 +58,36 @@ TEST(CiPackages, AnOrdinaryUserIsToldWhatToInstallAndNothingElseHappens) {
       std::string::npos)
       << missing.errors;
   EXPECT_EQ(missing.output, "");
+}
+
+std::string readSourceFile(const char* name) {
+  std::ifstream in(std::string(PELTARO_SOURCE_DIR) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The words from `start` up to `stop`, with backslash line continuations passed over.
+std::set<std::string> wordsBetween(const std::string& text, const std::string& start, char stop) {
+  const auto from = text.find(start);
+  if (from == std::string::npos) return {};
+  const auto begin = from + start.size();
+  std::istringstream words(text.substr(begin, text.find(stop, begin) - begin));
+  std::set<std::string> result;
+  for (std::string word; words >> word;) {
+    if (word != "\\") result.insert(word);
+  }
+  return result;
+}
+
+// CI installs what the README tells a developer to install, and the other way round.
+TEST(CiPackages, TheReadmeListsThePackagesCiInstalls) {
+  const auto ci = wordsBetween(readSourceFile(".ci/run"), "packages=(", ')');
+  const auto readme = wordsBetween(readSourceFile("README.md"), "sudo apt-get install ", '`');
+  ASSERT_FALSE(ci.empty());
+  EXPECT_EQ(ci, readme);
+  // The static analysis step runs from it.
+  EXPECT_TRUE(ci.contains("clang-tidy"));
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ static_assert(sizeof(off_t) >= 8, "user file offsets need a 64-bit off_t");
 
 constexpr mode_t kCreateMode = 0666;  // narrowed by the umask
 
-// The refusals that make open try the next, weaker access mode. A read-only
-// file system refuses writing just as file permissions do.
-bool isRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
 // Only a regular file will do: a FIFO would hang the scan and a device
 // could be read without end, so either fails at once, as a directory does.
 int openRetrying(const std::string& path, int flags) {
@@ -42,7 +38,8 @@ int openWithFallbacks(const std::string& path, int& error) {
       return descriptor;
     }
     error = errno;
-    if (!isRefusal(error)) {
+    // Only a refusal makes open try the next, weaker access mode.
+    if (!isAccessRefused(error)) {
       break;
     }
   }

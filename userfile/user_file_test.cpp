@@ -354,7 +354,7 @@ TEST(UserFileTest, PermissionsDecideTheAccessMode) {
         return "";
       }
       auto text = [](std::optional<FailureKind> kind) {
-        return kind ? std::string(failureMessage(*kind)) : std::string("success");
+        return kind ? std::string(failureKindName(*kind)) : std::string("success");
       };
       return std::string(step) + ": wanted " + text(wanted) + ", got " + text(got) + "; ";
     };

@@ -187,10 +187,6 @@ class NumberScanner {
   std::size_t position_ = 0;
 };
 
-constexpr bool endsNumberItem(int c) {
-  return c == TextReader::kEnd || c == ' ' || c == ',' || c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 NumberReading parseNumber(std::string_view text) {
@@ -198,25 +194,8 @@ NumberReading parseNumber(std::string_view text) {
   return NumberScanner(text, "parseNumber", noFile).read();
 }
 
-float readNumberItem(TextReader& reader) {
-  reader.skipBlanks();
-  if (reader.peek() == TextReader::kEnd) {
-    throw Failure(FailureKind::InputPastEnd, "readNumberItem", reader.fileName());
-  }
-  std::string item;
-  for (int c = reader.peek(); !endsNumberItem(c); c = reader.peek()) {
-    reader.advance();
-    if (c != 0) item += static_cast<char>(c);
-  }
-  // A blank ends the item too; what follows the blanks is consumed only when
-  // it is the item's separator.
-  reader.skipBlanks();
-  if (reader.peek() == ',') {
-    reader.advance();
-  } else {
-    reader.skipLineEnd();
-  }
-  return NumberScanner(item, "readNumberItem", reader.fileName()).read().value;
+NumberReading parseNumber(std::string_view text, const char* operation, const std::string& file) {
+  return NumberScanner(text, operation, file).read();
 }
 
 }  // namespace peltaro

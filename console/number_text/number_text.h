@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_text/text_reader.h"
-
 namespace peltaro {
 
 /// Significant digits of the printed form of a single-precision number.
@@ -36,10 +34,7 @@ struct NumberReading {
 /// Failure(TypeMismatch) for a suffix the value does not allow.
 NumberReading parseNumber(std::string_view text);
 
-/// Reads the next number item of a text file: the characters up to a blank, a
-/// comma or a line end (CR LF, CR or LF), read as parseNumber reads them, with
-/// whatever follows the number ignored (an empty item is 0). Throws
-/// Failure(InputPastEnd) when no item is left, and parseNumber's failures.
-float readNumberItem(TextReader& reader);
+/// parseNumber for a reader of files: its failures name `operation` and `file`.
+NumberReading parseNumber(std::string_view text, const char* operation, const std::string& file);
 
 }  // namespace peltaro

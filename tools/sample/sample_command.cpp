@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "console/failure_message.h"
 #include "platform/failure.h"
 #include "tools/sample/record_report.h"
 #include "tools/sample/sample_user_file.h"
@@ -80,8 +81,8 @@ int runSampleCommand(const std::vector<std::string>& arguments, std::ostream& ou
   try {
     return makeCall ? make(arguments[1], out, errors) : show(arguments[1], number, out, errors);
   } catch (const Failure& failure) {
-    errors << "peltaro-sample: " << failure.operation() << ": " << failure.what() << ": "
-           << failure.file() << "\n";
+    errors << "peltaro-sample: " << failure.operation() << ": " << failureMessage(failure.kind())
+           << ": " << failure.file() << "\n";
     return kSampleFailed;
   }
 }

@@ -1,4 +1,4 @@
-#include "console/number_text/text_reader.h"
+#include "settings/text_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
