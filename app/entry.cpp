@@ -35,18 +35,18 @@ int runEntry(int argc, char** argv) {
   // --help and --version touch nothing: no terminal, no file, only the text.
   const std::string tail = commandTail(argc, argv);
   if (const auto request = informationRequest(tail); request != InformationRequest::None) {
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
     (void)writeAll(STDOUT_FILENO, informationText(request));
     return 0;
   }
   // A write past the file size limit then fails with EFBIG, which the file
   // layers handle, instead of killing the program in the middle of it.
-  std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   int signal = 0;
   try {
     guardStandardDescriptors();
     // A reader that goes away must not kill the program mid-write.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
     // Only the dialogue can use the cursor's place at start (the update run
     // clears the screen before anything else), so only the dialogue asks.
     const std::string tail = commandTail(argc, argv);
@@ -73,8 +73,8 @@ int runEntry(int argc, char** argv) {
   if (signal == 0) signal = pendingTerminationSignal();
   if (signal != 0) {
     // Ended by a signal: with everything restored, die of it as expected.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    (void)std::signal(signal, SIG_DFL);
+    (void)std::raise(signal);
   }
   return 0;
 }

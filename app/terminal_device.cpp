@@ -119,11 +119,11 @@ void TerminalDevice::waitForBytes(std::optional<milliseconds> timeout) {
   if (!bytes.empty()) decoder_.feed(bytes, Clock::now());
 }
 
-std::optional<Key> TerminalDevice::readKey(bool wait) {
+std::optional<Key> TerminalDevice::readKey(KeyRead read) {
   if (!terminal_) return std::nullopt;
   for (;;) {
     if (auto key = takeKey()) return key;
-    if (!wait) {
+    if (read == KeyRead::Poll) {
       waitForBytes(milliseconds{0});
       return takeKey();
     }
@@ -147,7 +147,7 @@ void TerminalDevice::pauseAndDiscardKeys() {
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
     waitForBytes(std::chrono::duration_cast<milliseconds>(deadline - now));
   }
-  while (readKey(false)) {
+  while (readKey(KeyRead::Poll)) {
   }
 }
 

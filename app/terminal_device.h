@@ -31,7 +31,7 @@ class TerminalDevice : public ConsoleDevice {
   void bell() override;
   void writeOutput(std::string_view bytes) override;
   std::optional<std::uint8_t> readInputByte() override;
-  std::optional<Key> readKey(bool wait) override;
+  std::optional<Key> readKey(KeyRead read) override;
   void idle() override;
   void pauseAndDiscardKeys() override;
 

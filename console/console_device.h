@@ -40,17 +40,12 @@ class ConsoleDevice {
   /// The next key from the keyboard: waits for one with KeyRead::Wait; with
   /// KeyRead::Poll returns nullopt at once when none is waiting. May throw
   /// ConsoleStop when a signal ends the wait.
-  virtual std::optional<Key> readKey(KeyRead read) { return readKey(read == KeyRead::Wait); }
+  virtual std::optional<Key> readKey(KeyRead read) = 0;
   /// Waits until a key may be waiting, at most a short moment; lets a
   /// caller that polls in a loop sleep between polls.
   virtual void idle() = 0;
   /// Waits a short moment, then throws away every key typed meanwhile.
   virtual void pauseAndDiscardKeys() = 0;
-
- protected:
-  // FIXME: the former form, still overridden by the terminal's device; once
-  // that overrides readKey(KeyRead), readKey(KeyRead) becomes pure and this goes.
-  virtual std::optional<Key> readKey(bool wait);
 };
 
 /// Thrown when the operator or the system ends the program from a console

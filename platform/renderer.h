@@ -86,12 +86,6 @@ struct RendererOptions {
   /// whether the program runs inside tmux (TMUX set).
   static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
                                      Multiplexer multiplexer);
-  /// FIXME: the former form, for the terminal's opening until it passes a
-  /// Multiplexer; then this goes.
-  static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
-                                     bool insideTmux) {
-    return forTerminal(term, colourTerm, insideTmux ? Multiplexer::Tmux : Multiplexer::None);
-  }
 };
 
 /// Keeps a shadow of what the terminal shows and renders frames as the

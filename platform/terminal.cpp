@@ -61,7 +61,8 @@ std::unique_ptr<Terminal> Terminal::open(KeySource keys) {
     const char* term = std::getenv("TERM");
     const char* colourTerm = std::getenv("COLORTERM");
     const RendererOptions options = RendererOptions::forTerminal(
-        term ? term : "", colourTerm ? colourTerm : "", std::getenv("TMUX") != nullptr);
+        term ? term : "", colourTerm ? colourTerm : "",
+        std::getenv("TMUX") != nullptr ? Multiplexer::Tmux : Multiplexer::None);
     return std::unique_ptr<Terminal>(new Terminal(fd, saved, options, keys));
   } catch (...) {
     ::close(fd);
@@ -145,7 +146,7 @@ void Terminal::present(const Frame& frame) {
   const ScreenSize grid{frame.rows, frame.columns};
   if (!renderer_ || renderer_->grid() != grid) renderer_.emplace(grid, options_);
   if (frame.rows < 1 || frame.columns < 1 ||
-      frame.cells.size() != static_cast<std::size_t>(frame.rows * frame.columns)) {
+      frame.cells.size() != static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.columns)) {
     throw Failure(FailureKind::Internal, "present frame");
   }
   // Kept for the full redraw after a resize or a continue.

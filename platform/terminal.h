@@ -44,8 +44,8 @@ namespace peltaro {
 /// One screen to show: rows x columns cells, row-major, and the cursor.
 struct Frame {
   std::span<const Cell> cells;
-  int rows = 25;
-  int columns = 80;
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
   CursorState cursor;
 };
 

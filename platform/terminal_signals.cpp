@@ -82,7 +82,7 @@ void onCrash(int signal) {
   giveTerminalBack(*handled);
   // The handler was installed with SA_RESETHAND and SA_NODEFER, so this
   // takes the default action at once.
-  ::raise(signal);
+  (void)::raise(signal);
 }
 
 }  // namespace
