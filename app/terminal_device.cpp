@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/terminal_kind.h"
 #include "platform/system_call.h"
+#include "platform/terminal_kind.h"
 
 namespace peltaro {
 namespace {
@@ -29,10 +29,10 @@ TerminalDevice::TerminalDevice(StartPosition start)
     // A terminal that cannot address the cursor is left alone: no raw mode,
     // no sequences; it is only standard input and output, in plain lines
     // typed through its own line editing.
-    : terminal_(terminalKind(environment("TERM")) == TerminalKind::Screen
-                    ? Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal
-                                                            : KeySource::Redirected)
-                    : nullptr),
+    : terminal_(
+          terminalKind(environment("TERM")) == TerminalKind::Screen
+              ? Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal : KeySource::Redirected)
+              : nullptr),
       decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
                                               : TerminalFlavour::Generic),
       start_(start) {

@@ -26,7 +26,7 @@ struct Key {
 /// PC scan codes of the keys without a character that the program acts on.
 namespace scan {
 inline constexpr std::uint8_t kShiftTab = 15;
-inline constexpr std::uint8_t kF1 = 59;   // F1-F10: 59-68
+inline constexpr std::uint8_t kF1 = 59;  // F1-F10: 59-68
 inline constexpr std::uint8_t kHome = 71;
 inline constexpr std::uint8_t kUp = 72;
 inline constexpr std::uint8_t kPageUp = 73;

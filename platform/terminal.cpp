@@ -146,7 +146,8 @@ void Terminal::present(const Frame& frame) {
   const ScreenSize grid{frame.rows, frame.columns};
   if (!renderer_ || renderer_->grid() != grid) renderer_.emplace(grid, options_);
   if (frame.rows < 1 || frame.columns < 1 ||
-      frame.cells.size() != static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.columns)) {
+      frame.cells.size() !=
+          static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.columns)) {
     throw Failure(FailureKind::Internal, "present frame");
   }
   // Kept for the full redraw after a resize or a continue.
