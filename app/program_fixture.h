@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "console/memory_device.h"
+#include "console/row_text.h"
 #include "tests/harness/temp_dir.h"
 #include "userfile/user_record.h"
 
@@ -49,15 +50,6 @@ inline std::string userFileBytes(std::initializer_list<std::string_view> names) 
     bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
   }
   return bytes;
-}
-
-/// Row `row` of the screen as text, trailing blanks removed.
-inline std::string rowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text += static_cast<char>(screen.at(row, column).character);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 /// One run of the program on an in-memory console.

@@ -11,7 +11,6 @@
 namespace peltaro {
 namespace {
 
-using testing::rowText;
 using testing::WorkingDirectory;
 
 // A device that fails once, the first time the screen is shown.

@@ -6,18 +6,11 @@
 #include <string>
 
 #include "console/memory_device.h"
+#include "console/row_text.h"
 #include "console/text_console.h"
 
 namespace peltaro {
 namespace {
-
-std::string rowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text += static_cast<char>(screen.at(row, column).character);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 // What the operator types at the entry, and what comes of it: a value, or
 // "Redo from start" (after the reading's failure message, if it failed) and

@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/memory_device.h"
+#include "console/row_text.h"
 #include "platform/failure.h"
 
 namespace peltaro {
 namespace {
-
-std::string rowText(const Screen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    text += static_cast<char>(screen.at(row, column).character);
-  }
-  return text;
-}
 
 struct Position {
   int row;

@@ -9,6 +9,7 @@
 #include "tests/harness/run_command.h"
 #include "tests/harness/screen_terminal.h"
 #include "tests/harness/temp_dir.h"
+#include "tests/harness/text_terminal.h"
 #include "tests/harness/xterm_terminal.h"
 
 namespace peltaro {
@@ -18,6 +19,7 @@ using harness::readFile;
 using harness::RecordedCommandOptions;
 using harness::ScreenTerminal;
 using harness::TempDir;
+using harness::TextTerminal;
 using harness::writeFile;
 using harness::XtermTerminal;
 using namespace std::chrono_literals;
@@ -34,6 +36,47 @@ constexpr std::string_view kTitle = "- PELTARO v1.00 Configuration Program -";
 constexpr std::string_view kExpectedSettings =
     "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n";
 
+// An empty user file at host\users.dat, for the dialogue to name.
+void addAnEmptyUserFile(const TempDir& dir) {
+  std::filesystem::create_directory(dir / "host");
+  writeFile(dir / "host" / "users.dat", "");
+}
+
+// The configuration form as the program first draws it.
+void expectTheForm(const std::vector<std::string>& rows) {
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(rows[2], std::string(19, ' ') + std::string(kTitle));
+  EXPECT_NE(rows[7].find("Enter path to your USERS.DAT file       :"), std::string::npos);
+  EXPECT_NE(rows[19].find("Set the guest users password to?"), std::string::npos);
+}
+
+// The program has ended with exit code 0 and left the terminal's modes as it found them.
+void expectACleanEnd(const TextTerminal& terminal) {
+  ASSERT_TRUE(terminal.waitForExit(kTimeout));
+  EXPECT_EQ(terminal.command().exitCode(), 0);
+  EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
+}
+
+// Ctrl-C in the first field, typed after "abc" the terminal's own way: the
+// break shows, a key returns to the system, the program ends cleanly, and no
+// settings file is written.
+template <typename Terminal, typename TypeAbcThenCtrlC>
+void expectCtrlCToEndCleanly(TypeAbcThenCtrlC typeAbcThenCtrlC) {
+  TempDir dir;
+  Terminal terminal(peltaroIn(dir, "config"));
+  ASSERT_TRUE(terminal.waitFor("Enter path", kTimeout));
+  typeAbcThenCtrlC(terminal);
+  ASSERT_TRUE(terminal.waitFor("abc*Break*", kTimeout));
+  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system", kTimeout));
+  // Keys typed during the short pause are thrown away, so press until one counts.
+  for (int press = 0; press < 100 && !terminal.command().exited(); ++press) {
+    terminal.type("x");
+    (void)terminal.command().waitForExit(200ms);
+  }
+  ASSERT_NO_FATAL_FAILURE(expectACleanEnd(terminal));
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
 // The sequences GNU screen sends for the keys (its "screen" terminal type).
 constexpr std::string_view kScreenHome = "\x1b[1~";
 constexpr std::string_view kScreenEnd = "\x1b[4~";
@@ -45,15 +88,10 @@ constexpr std::string_view kScreenRight = "\x1b[C";
 TEST(GnuScreen, AWholeDialogueTypedWithEditingKeys) {
   PELTARO_SKIP_WITHOUT_SCREEN();
   TempDir dir;
-  std::filesystem::create_directory(dir / "host");
-  writeFile(dir / "host" / "users.dat", "");
+  addAnEmptyUserFile(dir);
   ScreenTerminal terminal(peltaroIn(dir, "CONFIG"));
   ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kTimeout));
-  const std::vector<std::string> form = terminal.rows();
-  ASSERT_GE(form.size(), 25u);
-  EXPECT_EQ(form[2], std::string(19, ' ') + std::string(kTitle));
-  EXPECT_NE(form[7].find("Enter path to your USERS.DAT file       :"), std::string::npos);
-  EXPECT_NE(form[19].find("Set the guest users password to?"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(expectTheForm(terminal.rows()));
 
   // "hxst", Home, Right and an overwriting "o": "host".
   terminal.type("hxst");
@@ -79,30 +117,15 @@ TEST(GnuScreen, AWholeDialogueTypedWithEditingKeys) {
   EXPECT_TRUE(terminal.waitFor("GUEST USER", kTimeout));
 
   terminal.type("y");
-  ASSERT_TRUE(terminal.waitForExit(kTimeout));
-  EXPECT_EQ(terminal.command().exitCode(), 0);
-  EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
+  ASSERT_NO_FATAL_FAILURE(expectACleanEnd(terminal));
   EXPECT_TRUE(terminal.waitFor("All done!!!!   Thanks for using PELTARO", kTimeout));
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kExpectedSettings);
 }
 
 TEST(GnuScreen, CtrlCEndsWithTheTerminalRestored) {
   PELTARO_SKIP_WITHOUT_SCREEN();
-  TempDir dir;
-  ScreenTerminal terminal(peltaroIn(dir, "config"));
-  ASSERT_TRUE(terminal.waitFor("Enter path", kTimeout));
-  terminal.type("abc\x03");
-  ASSERT_TRUE(terminal.waitFor("abc*Break*", kTimeout));
-  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system", kTimeout));
-  // Keys typed during the short pause are thrown away, so press until one counts.
-  for (int press = 0; press < 100 && !terminal.command().exited(); ++press) {
-    terminal.type("x");
-    (void)terminal.command().waitForExit(200ms);
-  }
-  ASSERT_TRUE(terminal.waitForExit(kTimeout));
-  EXPECT_EQ(terminal.command().exitCode(), 0);
-  EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
-  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  expectCtrlCToEndCleanly<ScreenTerminal>(
+      [](ScreenTerminal& terminal) { terminal.type("abc\x03"); });
 }
 
 // Real key presses: xterm sends its own sequences for the editing keys
@@ -110,15 +133,10 @@ TEST(GnuScreen, CtrlCEndsWithTheTerminalRestored) {
 TEST(Xterm, AWholeDialogueTypedWithEditingKeys) {
   PELTARO_SKIP_WITHOUT_XTERM();
   TempDir dir;
-  std::filesystem::create_directory(dir / "host");
-  writeFile(dir / "host" / "users.dat", "");
+  addAnEmptyUserFile(dir);
   XtermTerminal terminal(peltaroIn(dir, "CONFIG"));
   ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kTimeout));
-  const std::vector<std::string> form = terminal.rows();
-  ASSERT_GE(form.size(), 25u);
-  EXPECT_EQ(form[2], std::string(19, ' ') + std::string(kTitle));
-  EXPECT_NE(form[7].find("Enter path to your USERS.DAT file       :"), std::string::npos);
-  EXPECT_NE(form[19].find("Set the guest users password to?"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(expectTheForm(terminal.rows()));
 
   // "hst", two back, Ins and "o": "host".
   terminal.type("hst");
@@ -148,29 +166,16 @@ TEST(Xterm, AWholeDialogueTypedWithEditingKeys) {
   EXPECT_TRUE(terminal.waitFor("GUEST USER", kTimeout));
 
   terminal.type("y");
-  ASSERT_TRUE(terminal.waitForExit(kTimeout));
-  EXPECT_EQ(terminal.command().exitCode(), 0);
-  EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
+  ASSERT_NO_FATAL_FAILURE(expectACleanEnd(terminal));
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kExpectedSettings);
 }
 
 TEST(Xterm, CtrlCEndsWithTheTerminalRestored) {
   PELTARO_SKIP_WITHOUT_XTERM();
-  TempDir dir;
-  XtermTerminal terminal(peltaroIn(dir, "config"));
-  ASSERT_TRUE(terminal.waitFor("Enter path", kTimeout));
-  terminal.type("abc");
-  terminal.press({"ctrl+c"});
-  ASSERT_TRUE(terminal.waitFor("abc*Break*", kTimeout));
-  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system", kTimeout));
-  for (int press = 0; press < 100 && !terminal.command().exited(); ++press) {
-    terminal.type("x");
-    (void)terminal.command().waitForExit(200ms);
-  }
-  ASSERT_TRUE(terminal.waitForExit(kTimeout));
-  EXPECT_EQ(terminal.command().exitCode(), 0);
-  EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
-  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  expectCtrlCToEndCleanly<XtermTerminal>([](XtermTerminal& terminal) {
+    terminal.type("abc");
+    terminal.press({"ctrl+c"});
+  });
 }
 
 }  // namespace

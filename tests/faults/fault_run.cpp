@@ -94,6 +94,18 @@ RunResult runProgram(const Launch& launch) {
   return outcome;
 }
 
+Launch dialogueRun(const std::filesystem::path& directory) {
+  Launch launch;
+  launch.directory = directory;
+  launch.arguments = "CONFIG";
+  launch.input = kDialogueInput;
+  return launch;
+}
+
+bool holds(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 std::optional<std::string> cannotRunAsNobody() {
   if (::geteuid() != 0) return "not root, so the program cannot be run as another user";
   try {

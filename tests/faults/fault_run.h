@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,25 @@ std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault&
 /// Runs the program and waits for it; throws std::system_error when the
 /// runner itself cannot be started.
 RunResult runProgram(const Launch& launch);
+
+/// The scripted dialogue in `directory`: CONFIG, typing kDialogueInput. The
+/// caller adds a fault, a user or a limit.
+Launch dialogueRun(const std::filesystem::path& directory);
+
+/// Whether `text` holds `part` anywhere: a run's output one of the lines below, say.
+bool holds(std::string_view text, std::string_view part);
+
+/// The failure screen for a user file USERS.DAT that cannot be used.
+inline constexpr const char* kUserFileScreen =
+    "Whoops, I don't see USERS.DAT where you specified......";
+/// The failure screen for a settings file that cannot be read.
+inline constexpr const char* kSettingsScreen =
+    "Config file (PELTARO.CFG) must be in current directory!";
+/// The line after a completed save.
+inline constexpr const char* kSavedLine =
+    "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
+/// The line after a completed update run.
+inline constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
 
 /// Whether this process may run programs as nobody (it is root and setpriv
 /// works); the reason when it cannot.

@@ -59,10 +59,6 @@ std::string describe(const FaultCase& row) {
 
 constexpr int kShort = 0;
 
-constexpr const char* kUserFileScreen = "Whoops, I don't see USERS.DAT where you specified......";
-constexpr const char* kSettingsScreen = "Config file (PELTARO.CFG) must be in current directory!";
-constexpr const char* kSavedLine = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
-constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
 constexpr const char* kTornLine =
     "The guest's record was left partly written: restore the file from a backup.";
 
@@ -73,10 +69,6 @@ std::string usersTorn(std::size_t stored) {
   std::string users = usersBefore();
   users.replace(guest, stored, usersAfter().substr(guest, stored));
   return users;
-}
-
-bool holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 TEST(FileFaults, TheSaveKeepsTheOldFileOrPutsTheNewOneAndSaysWhich) {
@@ -132,10 +124,7 @@ TEST(FileFaults, TheSaveKeepsTheOldFileOrPutsTheNewOneAndSaysWhich) {
     TempDir dir;
     writeFile(dir / "USERS.DAT", usersBefore());
     writeFile(dir / "PELTARO.CFG", kOldSettings);
-    Launch run;
-    run.directory = dir.path();
-    run.arguments = "CONFIG";
-    run.input = kDialogueInput;
+    Launch run = dialogueRun(dir.path());
     run.fault = row.fault;
     const RunResult result = runProgram(run);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
@@ -275,8 +264,7 @@ TEST(FileFaults, AFullFileSystem) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
 
   EXPECT_EQ(readFile(results / "save-exit"), "0\n");
-  EXPECT_TRUE(holds(readFile(results / "save-output"),
-                    "Whoops, I don't see USERS.DAT where you specified......"));
+  EXPECT_TRUE(holds(readFile(results / "save-output"), kUserFileScreen));
   EXPECT_EQ(readFile(results / "PELTARO.CFG"), kDialogueSettings);
   EXPECT_EQ(readFile(results / "listing"), "PELTARO.CFG\nUSERS.DAT\nfiller\n");
 

@@ -17,13 +17,6 @@ using harness::readFile;
 using harness::TempDir;
 using harness::writeFile;
 
-constexpr const char* kSettingsScreen = "Config file (PELTARO.CFG) must be in current directory!";
-constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
-
-bool holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 enum class Special { Fifo, Directory, Device };
 
 void makeSpecial(const fs::path& path, Special kind) {
@@ -85,8 +78,7 @@ TEST(FileKinds, ADanglingLinkAsTheUserFileCreatesNothing) {
   run.directory = dir.path();
   const RunResult result = runProgram(run);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(holds(result.output, "Whoops, I don't see USERS.DAT where you specified......"))
-      << result.output;
+  EXPECT_TRUE(holds(result.output, kUserFileScreen)) << result.output;
   EXPECT_FALSE(fs::exists(dir / "elsewhere.dat"));
   EXPECT_TRUE(fs::is_symlink(dir / "USERS.DAT"));
 }
@@ -106,8 +98,7 @@ TEST(FileKinds, AFileSizeLimitLeavesEveryFileOldOrNew) {
     run.fileSizeLimit = static_cast<long>(guestRecordStart + kUserRecordSize / 2);
     const RunResult result = runProgram(run);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_TRUE(holds(result.output, "Whoops, I don't see USERS.DAT where you specified......"))
-        << result.output;
+    EXPECT_TRUE(holds(result.output, kUserFileScreen)) << result.output;
     EXPECT_FALSE(holds(result.output, kUpdatedLine));
     EXPECT_FALSE(holds(result.output, "partly written"));
     EXPECT_EQ(readFile(dir / "USERS.DAT"), usersBefore());
@@ -117,15 +108,11 @@ TEST(FileKinds, AFileSizeLimitLeavesEveryFileOldOrNew) {
     TempDir dir;
     writeFile(dir / "USERS.DAT", usersBefore());
     writeFile(dir / "PELTARO.CFG", kOldSettings);
-    Launch run;
-    run.directory = dir.path();
-    run.arguments = "CONFIG";
-    run.input = kDialogueInput;
+    Launch run = dialogueRun(dir.path());
     run.fileSizeLimit = 16;
     const RunResult result = runProgram(run);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_TRUE(holds(result.output, "Whoops, I don't see USERS.DAT where you specified......"))
-        << result.output;
+    EXPECT_TRUE(holds(result.output, kUserFileScreen)) << result.output;
     EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kOldSettings);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
   }

@@ -40,10 +40,7 @@ const KillPoint kKillPoints[] = {
 };
 
 Launch saveKilledAt(const TempDir& dir, const std::optional<FileFault>& fault) {
-  Launch launch;
-  launch.directory = dir.path();
-  launch.arguments = "CONFIG";
-  launch.input = kDialogueInput;
+  Launch launch = dialogueRun(dir.path());
   launch.fault = fault;
   return launch;
 }

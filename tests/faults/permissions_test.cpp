@@ -19,9 +19,6 @@ using harness::readFile;
 using harness::TempDir;
 using harness::writeFile;
 
-constexpr const char* kSavedLine = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
-constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
-
 enum class Mode { Dialogue, Update };
 
 struct PermissionCase {
@@ -34,10 +31,6 @@ struct PermissionCase {
   const char* shows;
   bool changed;  // the dialogue saved, or the update run wrote the record
 };
-
-bool holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(Permissions, AnUnprivilegedUserLosesNothing) {
   if (auto reason = cannotRunAsNobody()) GTEST_SKIP() << *reason;
@@ -207,12 +200,9 @@ TEST(Permissions, TheSaveKeepsTheFilesOwnerGroupAndMode) {
     fs::permissions(work, static_cast<fs::perms>(0777));
     fs::permissions(work / "conf", static_cast<fs::perms>(0777));
 
-    Launch launch;
-    launch.directory = work;
+    Launch launch = dialogueRun(work);
     launch.user = row.user;
     launch.group = row.group;
-    launch.arguments = "CONFIG";
-    launch.input = kDialogueInput;
     const RunResult result = runProgram(launch);
 
     EXPECT_EQ(result.exitCode, 0) << result.errors;
@@ -241,14 +231,10 @@ TEST(Permissions, TheSaveFollowsNoLinkThatAnotherUserPlantedInASharedDirectory) 
   writeFile(top / "victim", "precious\n");
   fs::create_symlink("victim", top / "PELTARO.CFG");
   ASSERT_EQ(::lchown((top / "PELTARO.CFG").c_str(), kNobody, kNobody), 0);
-  Launch launch;
-  launch.directory = top.path();
-  launch.arguments = "CONFIG";
-  launch.input = kDialogueInput;
+  const Launch launch = dialogueRun(top.path());
   const RunResult result = runProgram(launch);
   EXPECT_EQ(result.exitCode, 0) << result.errors;
-  EXPECT_TRUE(holds(result.output, "Whoops, I don't see USERS.DAT where you specified......"))
-      << result.output;
+  EXPECT_TRUE(holds(result.output, kUserFileScreen)) << result.output;
   EXPECT_EQ(readFile(top / "victim"), "precious\n");
   EXPECT_TRUE(fs::is_symlink(top / "PELTARO.CFG"));
   EXPECT_EQ(entries(top.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "victim"}));

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,7 +66,7 @@ std::string sleepingIn(pid_t pid) {
 // Holds the program inside one file operation, so that a signal surely comes
 // in the middle of the work: the interposer makes the chosen call a short
 // transfer (which the program completes) and, before it returns, writes its
-// log line to a FIFO that nobody reads until `release`.
+// log line to a FIFO that nobody reads until the program is let go.
 class HeldCall {
  public:
   HeldCall(const char* operation, const char* path, int call) : fifo_(own_ / "faults") {
@@ -82,7 +84,19 @@ class HeldCall {
   /// The variables that start the program with the interposer.
   const std::string& environment() const { return environment_; }
 
-  /// Waits until `pid` is held (in the open of the FIFO).
+  /// Waits until `pid` is held, sends it TERM there and lets it go on, so
+  /// that the signal is pending when the held call returns.
+  testing::AssertionResult terminateWhenHeld(pid_t pid) {
+    if (testing::AssertionResult held = reached(pid); !held) return held;
+    if (::kill(pid, SIGTERM) != 0) {
+      return testing::AssertionFailure() << "kill: " << std::strerror(errno);
+    }
+    release();
+    return testing::AssertionSuccess();
+  }
+
+ private:
+  // Waits until `pid` is held (in the open of the FIFO).
   testing::AssertionResult reached(pid_t pid) const {
     const auto deadline = std::chrono::steady_clock::now() + kWait;
     while (sleepingIn(pid) != "257") {  // openat
@@ -94,15 +108,30 @@ class HeldCall {
     return testing::AssertionSuccess();
   }
 
-  /// Lets the held program go on.
+  // Lets the held program go on.
   void release() { reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
- private:
   TempDir own_;
   std::filesystem::path fifo_;
   std::string environment_;
   int reader_ = -1;
 };
+
+// The program in `dir` on a real terminal, started with the held call's interposer.
+harness::TmuxOptions heldProgram(const TempDir& dir, const HeldCall& held,
+                                 const std::string& arguments) {
+  harness::TmuxOptions options;
+  options.command = programCommand(dir, held.environment(), arguments);
+  options.workingDirectory = dir.path();
+  return options;
+}
+
+// The program died of TERM and gave the terminal's modes back.
+void expectEndedByTerm(const TmuxTerminal& terminal) {
+  ASSERT_TRUE(terminal.waitForExit(kWait));
+  EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+}
 
 // Held at the hundredth read of the user file, far from its end.
 TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
@@ -113,19 +142,11 @@ TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
   harness::writeFile(users, "");
   std::filesystem::resize_file(users, kLargeFileRecords * kUserRecordSize);
   harness::writeFile(dir / "PELTARO.CFG", settingsFile("USERS.DAT", "NOBODY HERE", 60, 100, "PW"));
-  harness::TmuxOptions options;
-  options.command = programCommand(dir, held.environment(), "");
-  options.workingDirectory = dir.path();
-  TmuxTerminal terminal(options);
-  const pid_t pid = programId(dir);
-  ASSERT_TRUE(held.reached(pid));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  held.release();
+  TmuxTerminal terminal(heldProgram(dir, held, ""));
+  ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
 
-  ASSERT_TRUE(terminal.waitForExit(kWait));
-  EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+  ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
   EXPECT_FALSE(terminal.capture().contains("Whoops"));
-  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
   EXPECT_TRUE(terminal.cursor().visible);
   struct stat status {};
   ASSERT_EQ(::stat(users.c_str(), &status), 0);
@@ -149,23 +170,15 @@ TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
     HeldCall held(row.operation, "USERS.DAT", row.call);
     harness::writeFile(dir / "USERS.DAT", usersBefore());
     harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
-    harness::TmuxOptions options;
-    options.command = programCommand(dir, held.environment(), "");
-    options.workingDirectory = dir.path();
-    TmuxTerminal terminal(options);
-    const pid_t pid = programId(dir);
-    ASSERT_TRUE(held.reached(pid));
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    held.release();
+    TmuxTerminal terminal(heldProgram(dir, held, ""));
+    ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
 
-    ASSERT_TRUE(terminal.waitForExit(kWait));
-    EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
     EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
     EXPECT_EQ(harness::readFile(dir / "USERS.DAT") == usersAfter(), row.written);
     if (!row.written) {
       EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), usersBefore());
     }
-    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
   }
 }
 
@@ -176,10 +189,7 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
   HeldCall held("write", "PELTARO.CFG.*", 1);
   harness::writeFile(dir / "USERS.DAT", "");
   harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
-  harness::TmuxOptions options;
-  options.command = programCommand(dir, held.environment(), "CONFIG");
-  options.workingDirectory = dir.path();
-  TmuxTerminal terminal(options);
+  TmuxTerminal terminal(heldProgram(dir, held, "CONFIG"));
   ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
   for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
     terminal.sendText(field);
@@ -188,15 +198,11 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
   ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
   const pid_t pid = programId(dir);
   terminal.sendText("y");
-  ASSERT_TRUE(held.reached(pid));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  held.release();
+  ASSERT_TRUE(held.terminateWhenHeld(pid));
 
-  ASSERT_TRUE(terminal.waitForExit(kWait));
-  EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
+  ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
   EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), kOldSettings);
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
-  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
   EXPECT_TRUE(terminal.cursor().visible);
 }
 

@@ -38,6 +38,15 @@ std::string startCommand(const TempDir& dir) {
   return "sh -c " + shellQuote(run);
 }
 
+// The program on a real terminal in `dir`; `beforeStart` runs in the start
+// shell first.
+harness::TmuxOptions programIn(const TempDir& dir, const std::string& beforeStart = "") {
+  harness::TmuxOptions options;
+  options.command = beforeStart + startCommand(dir);
+  options.workingDirectory = dir.path();
+  return options;
+}
+
 // The first line of a file another process writes, once it is there.
 std::string firstLine(const std::filesystem::path& file) {
   const auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -93,9 +102,17 @@ testing::AssertionResult waitForInputWait(pid_t pid) {
 }
 
 std::string sttyOf(const std::string& tty) {
-  std::string modes = harness::runCommand({"stty", "-F", tty, "-g"}).output;
-  while (!modes.empty() && modes.back() == '\n') modes.pop_back();
-  return modes;
+  return harness::withoutLineEnd(harness::runCommand({"stty", "-F", tty, "-g"}).output);
+}
+
+// The run ended by `signal` with the terminal's modes as they were before
+// it and the cursor shown, and nothing was saved.
+void expectEndedBy(int signal, const TmuxTerminal& terminal, const TempDir& dir) {
+  ASSERT_TRUE(terminal.waitForExit(kWait));
+  EXPECT_EQ(terminal.exitCode(), 128 + signal);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  EXPECT_TRUE(terminal.cursor().visible);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
 // Types a whole dialogue up to its question, where the cursor is hidden and
@@ -127,10 +144,7 @@ TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
                  << (row.moment == Moment::TypingAField ? " in a field" : " at the question"));
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
-    harness::TmuxOptions options;
-    options.command = startCommand(dir);
-    options.workingDirectory = dir.path();
-    TmuxTerminal terminal(options);
+    TmuxTerminal terminal(programIn(dir));
     ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
     if (row.moment == Moment::TypingAField) {
       terminal.sendText("abc");
@@ -143,11 +157,7 @@ TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
     const pid_t pid = std::stoi(firstLine(dir / "pid"));
     ASSERT_EQ(::kill(pid, row.signal), 0);
 
-    ASSERT_TRUE(terminal.waitForExit(kWait));
-    EXPECT_EQ(terminal.exitCode(), 128 + row.signal);
-    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
-    EXPECT_TRUE(terminal.cursor().visible);
-    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+    ASSERT_NO_FATAL_FAILURE(expectEndedBy(row.signal, terminal, dir));
   }
 }
 
@@ -164,21 +174,14 @@ TEST(Signals, EveryOtherEndingSignalRestoresTheTerminalAndSavesNothing) {
                                     << (sigabbrev_np(signal) ? sigabbrev_np(signal) : "RT"));
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
-    harness::TmuxOptions options;
-    options.command = startCommand(dir);
-    options.workingDirectory = dir.path();
-    TmuxTerminal terminal(options);
+    TmuxTerminal terminal(programIn(dir));
     ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
     ASSERT_TRUE(reachTheQuestion(terminal));
     ASSERT_FALSE(terminal.cursor().visible);
     const pid_t pid = std::stoi(firstLine(dir / "pid"));
     ASSERT_EQ(::kill(pid, signal), 0);
 
-    ASSERT_TRUE(terminal.waitForExit(kWait));
-    EXPECT_EQ(terminal.exitCode(), 128 + signal);
-    EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
-    EXPECT_TRUE(terminal.cursor().visible);
-    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+    ASSERT_NO_FATAL_FAILURE(expectEndedBy(signal, terminal, dir));
   }
 }
 
@@ -190,10 +193,7 @@ TEST(Signals, ASignalIgnoredByTheParentStaysIgnored) {
     SCOPED_TRACE(sigabbrev_np(signal));
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
-    harness::TmuxOptions options;
-    options.command = "trap '' " + std::string(sigabbrev_np(signal)) + "; " + startCommand(dir);
-    options.workingDirectory = dir.path();
-    TmuxTerminal terminal(options);
+    TmuxTerminal terminal(programIn(dir, "trap '' " + std::string(sigabbrev_np(signal)) + "; "));
     ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
     ASSERT_TRUE(reachTheQuestion(terminal));
     const pid_t pid = std::stoi(firstLine(dir / "pid"));
@@ -283,11 +283,7 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ASSERT_TRUE(terminal.waitFor("ready>", kWait));
   terminal.sendText("exit $?\n");
-  ASSERT_TRUE(terminal.waitForExit(kWait));
-  EXPECT_EQ(terminal.exitCode(), 128 + SIGTERM);
-  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
-  EXPECT_TRUE(terminal.cursor().visible);
-  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  ASSERT_NO_FATAL_FAILURE(expectEndedBy(SIGTERM, terminal, dir));
 }
 
 }  // namespace

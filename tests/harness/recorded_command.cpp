@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 
+#include "tests/harness/polling.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 
@@ -18,11 +18,6 @@ constexpr int kKeepAliveSeconds = 60;
 constexpr const char* kSttyBeforeFile = "stty-before";
 constexpr const char* kSttyAfterFile = "stty-after";
 constexpr const char* kExitCodeFile = "exit-code";
-
-std::string withoutLineEnd(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
 
 // A record written to a temporary file and renamed, so no reader sees half of it.
 std::string recordLine(const std::filesystem::path& record, std::string_view value) {
@@ -61,12 +56,7 @@ bool terminalsRequired() { return std::getenv("PELTARO_REQUIRE_TERMINALS") != nu
 bool RecordedCommand::exited() const { return std::filesystem::exists(directory_ / kExitCodeFile); }
 
 bool RecordedCommand::waitForExit(std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!exited()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return true;
+  return pollUntil([this] { return exited(); }, timeout, kPollInterval);
 }
 
 int RecordedCommand::exitCode() const {
@@ -75,12 +65,9 @@ int RecordedCommand::exitCode() const {
 }
 
 std::string RecordedCommand::sttyBefore() const {
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (!std::filesystem::exists(directory_ / kSttyBeforeFile)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw std::runtime_error("the terminal modes before the command were never recorded");
-    }
-    std::this_thread::sleep_for(kPollInterval);
+  if (!pollUntil([this] { return std::filesystem::exists(directory_ / kSttyBeforeFile); },
+                 kStartTimeout, kPollInterval)) {
+    throw std::runtime_error("the terminal modes before the command were never recorded");
   }
   return withoutLineEnd(readFile(directory_ / kSttyBeforeFile));
 }

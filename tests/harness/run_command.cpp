@@ -92,6 +92,11 @@ CommandResult runCommand(const std::vector<std::string>& argv) {
   return result;
 }
 
+std::string withoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 std::string shellQuote(std::string_view text) {
   std::string quoted = "'";
   for (char c : text) {

@@ -18,6 +18,9 @@ struct CommandResult {
 /// cannot be started at all, e.g. when the program does not exist.
 CommandResult runCommand(const std::vector<std::string>& argv);
 
+/// `text` without the line ends at its end, as one line of a command's output is used.
+std::string withoutLineEnd(std::string text);
+
 /// `text` quoted for the POSIX shell, so that it reaches the command as one word.
 std::string shellQuote(std::string_view text);
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,43 +8,33 @@
 
 #include "tests/harness/pty_session.h"
 #include "tests/harness/recorded_command.h"
-#include "tests/harness/temp_dir.h"
+#include "tests/harness/text_terminal.h"
 
 namespace peltaro::harness {
 
 /// A GNU screen session of its own (private socket directory), attached to
 /// an 80x25 pseudo-terminal, running one shell command. Text is typed with
-/// `screen -X stuff`, the window read back with `hardcopy`; the session goes
-/// with the object.
-class ScreenTerminal {
+/// `screen -X stuff`, the window read back with `hardcopy`; the socket
+/// directory and the copies are kept in the terminal's directory. The session
+/// goes with the object.
+class ScreenTerminal : public TextTerminal {
  public:
   /// Why GNU screen cannot be used here, or nothing when it can.
   static std::optional<std::string> unavailableReason();
 
   /// Starts the session (TERM "screen" unless the options say otherwise).
   explicit ScreenTerminal(RecordedCommandOptions options);
-  ~ScreenTerminal();
-  ScreenTerminal(const ScreenTerminal&) = delete;
-  ScreenTerminal& operator=(const ScreenTerminal&) = delete;
+  ~ScreenTerminal() override;
 
   /// Puts these bytes into the window's input, as typed keys would arrive.
   void type(std::string_view bytes);
   /// The window's rows as `hardcopy` writes them: text only, one byte per
   /// column for anything but ASCII, trailing blanks removed.
-  std::vector<std::string> rows() const;
-  /// Polls the window until some row holds `text`; the failure shows the rows.
-  ::testing::AssertionResult waitFor(std::string_view text,
-                                     std::chrono::milliseconds timeout) const;
-  /// Waits for the command to end; the failure shows the rows.
-  ::testing::AssertionResult waitForExit(std::chrono::milliseconds timeout) const;
-
-  const RecordedCommand& command() const { return *command_; }
+  std::vector<std::string> rows() const override;
 
  private:
   std::string screenCommand(const std::vector<std::string>& arguments) const;
 
-  TempDir files_;  // the socket directory, the start script, the records, the hardcopies
-  std::unique_ptr<RecordedCommand> command_;
   std::string session_;
   std::unique_ptr<PtySession> client_;
 };

@@ -3,8 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
+#include "tests/harness/polling.h"
 #include "tests/harness/run_command.h"
 
 namespace peltaro::harness {
@@ -13,11 +13,6 @@ namespace {
 constexpr const char* kSession = "peltaro";
 constexpr std::chrono::milliseconds kPollInterval{20};
 constexpr const char* kSocketFile = "socket";
-
-std::string withoutLineEnd(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
 
 }  // namespace
 
@@ -121,17 +116,18 @@ CursorState TmuxTerminal::cursor() const { return capture().cursor; }
 
 ::testing::AssertionResult TmuxTerminal::waitFor(const std::function<bool(const Screen&)>& ready,
                                                  std::chrono::milliseconds timeout) const {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    Screen screen = capture();
-    if (ready(screen)) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure()
-             << "not seen within " << timeout.count() << " ms; the screen:\n"
-             << screen.dump();
-    }
-    std::this_thread::sleep_for(kPollInterval);
+  Screen screen;
+  if (pollUntil(
+          [&] {
+            screen = capture();
+            return ready(screen);
+          },
+          timeout, kPollInterval)) {
+    return ::testing::AssertionSuccess();
   }
+  return ::testing::AssertionFailure()
+         << "not seen within " << timeout.count() << " ms; the screen:\n"
+         << screen.dump();
 }
 
 bool TmuxTerminal::exited() const { return command_.exited(); }

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
+#include "tests/harness/polling.h"
 #include "tests/harness/run_command.h"
 
 namespace peltaro::harness {
@@ -19,19 +19,6 @@ constexpr const char* kPrintKey = "ctrl+shift+F12";
 constexpr int kServerAttempts = 5;
 constexpr int kFirstDisplay = 100;
 constexpr int kDisplayRange = 20000;
-
-std::string withoutLineEnd(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-std::string joinedRows(const std::vector<std::string>& rows) {
-  std::string text;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    text += (i < 9 ? " " : "") + std::to_string(i + 1) + "|" + rows[i] + "\n";
-  }
-  return text;
-}
 
 // Starts `command` in the background with its output in `log`; returns its pid.
 int startInBackground(const std::string& command, const std::filesystem::path& log) {
@@ -49,16 +36,6 @@ bool processRuns(int pid) {
   if (!std::getline(stat, line)) return false;
   const auto close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-template <typename Ready>
-bool pollUntil(Ready ready, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return true;
 }
 
 }  // namespace
@@ -80,8 +57,7 @@ std::optional<std::string> XtermTerminal::unavailableReason() {
   return reason;
 }
 
-XtermTerminal::XtermTerminal(RecordedCommandOptions options) {
-  command_ = std::make_unique<RecordedCommand>(options, files_.path());
+XtermTerminal::XtermTerminal(RecordedCommandOptions options) : TextTerminal(options) {
   // A constructor that throws gets no destructor: end what was started here.
   try {
     startServer();
@@ -95,26 +71,26 @@ XtermTerminal::XtermTerminal(RecordedCommandOptions options) {
 void XtermTerminal::startTerminal() {
   // The print action writes the window's text, no attributes, through a
   // temporary file, so that a reader never sees half a screen.
-  const std::string printed = (files_ / "printed").string();
-  const std::string title = "peltaro-xterm-" + files_.path().filename().string();
+  const std::string printed = (files() / "printed").string();
+  const std::string title = "peltaro-xterm-" + files().path().filename().string();
   const std::vector<std::string> resources = {
       "XTerm*printerCommand: cat > " + printed + ".tmp && mv " + printed + ".tmp " + printed,
       "XTerm*printAttributes: 0",
       std::string("XTerm*VT100.translations: #override Ctrl Shift <Key>F12: print()"),
   };
-  std::string command =
+  std::string xterm =
       "DISPLAY=" + display_ + " exec xterm -geometry 80x25+0+0 -u8 -title " + shellQuote(title);
-  for (const std::string& resource : resources) command += " -xrm " + shellQuote(resource);
-  command += " -e /bin/sh " + shellQuote(command_->script().string());
-  xtermPid_ = startInBackground(command, files_ / "xterm.log");
+  for (const std::string& resource : resources) xterm += " -xrm " + shellQuote(resource);
+  xterm += " -e /bin/sh " + shellQuote(command().script().string());
+  xtermPid_ = startInBackground(xterm, files() / "xterm.log");
 
   if (!pollUntil(
           [&] {
             window_ = withoutLineEnd(xdotool({"search", "--name", title}));
             return !window_.empty();
           },
-          kStartTimeout)) {
-    throw std::runtime_error("the xterm window never showed: " + readFile(files_ / "xterm.log"));
+          kStartTimeout, kPollInterval)) {
+    throw std::runtime_error("the xterm window never showed: " + readFile(files() / "xterm.log"));
   }
   // No window manager runs: the terminal gets the keyboard by being given it,
   // which works only once its window is shown; the pointer goes there too,
@@ -125,7 +101,7 @@ void XtermTerminal::startTerminal() {
             xdotool({"windowfocus", "--sync", window_});
             return withoutLineEnd(xdotool({"getwindowfocus"})) == window_;
           },
-          kStartTimeout)) {
+          kStartTimeout, kPollInterval)) {
     throw std::runtime_error("the xterm window never got the keyboard");
   }
 }
@@ -145,26 +121,26 @@ void XtermTerminal::startServer() {
   static int tries = 0;
   for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
     const int display = kFirstDisplay + (::getpid() * 13 + tries++ * 101) % kDisplayRange;
-    const std::filesystem::path readyFile = files_ / ("display-" + std::to_string(display));
+    const std::filesystem::path readyFile = files() / ("display-" + std::to_string(display));
     // -displayfd: the server writes the number to fd 3 once it takes connections.
     serverPid_ = startInBackground("Xvfb :" + std::to_string(display) +
                                        " -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
                                        shellQuote(readyFile.string()),
-                                   files_ / "xvfb.log");
+                                   files() / "xvfb.log");
     const bool ready = pollUntil(
         [&] {
           if (!processRuns(serverPid_)) return true;
           return std::filesystem::exists(readyFile) &&
                  readFile(readyFile).find('\n') != std::string::npos;
         },
-        kStartTimeout);
+        kStartTimeout, kPollInterval);
     if (ready && processRuns(serverPid_)) {
       display_ = ":" + std::to_string(display);
       return;
     }
     stopServer();
   }
-  throw std::runtime_error("Xvfb did not start: " + readFile(files_ / "xvfb.log"));
+  throw std::runtime_error("Xvfb did not start: " + readFile(files() / "xvfb.log"));
 }
 
 void XtermTerminal::stopServer() {
@@ -172,7 +148,8 @@ void XtermTerminal::stopServer() {
   ::kill(serverPid_, SIGTERM);
   // Wait until it has removed its socket and lock, so that they are gone
   // before another server may take the number.
-  (void)pollUntil([&] { return !processRuns(serverPid_); }, std::chrono::seconds(10));
+  (void)pollUntil([&] { return !processRuns(serverPid_); }, std::chrono::seconds(10),
+                  kPollInterval);
   serverPid_ = -1;
 }
 
@@ -193,50 +170,14 @@ void XtermTerminal::type(std::string_view text) {
 }
 
 std::vector<std::string> XtermTerminal::rows() const {
-  const std::filesystem::path printed = files_ / "printed";
+  const std::filesystem::path printed = files() / "printed";
   std::filesystem::remove(printed);
   xdotool({"key", kPrintKey});
-  std::vector<std::string> rows;
-  if (!pollUntil([&] { return std::filesystem::exists(printed); }, std::chrono::seconds(10))) {
-    return rows;
+  if (!pollUntil([&] { return std::filesystem::exists(printed); }, std::chrono::seconds(10),
+                 kPollInterval)) {
+    return {};
   }
-  const std::string text = readFile(printed);
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string row = text.substr(start, end - start);
-    while (!row.empty() && (row.back() == ' ' || row.back() == '\f' || row.back() == '\r')) {
-      row.pop_back();
-    }
-    rows.push_back(row);
-    start = end + 1;
-  }
-  return rows;
-}
-
-::testing::AssertionResult XtermTerminal::waitFor(std::string_view text,
-                                                  std::chrono::milliseconds timeout) const {
-  std::vector<std::string> now;
-  const bool seen = pollUntil(
-      [&] {
-        now = rows();
-        for (const std::string& row : now) {
-          if (row.find(text) != std::string::npos) return true;
-        }
-        return false;
-      },
-      timeout);
-  if (seen) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "\"" << text << "\" not seen within " << timeout.count() << " ms; the window:\n"
-         << joinedRows(now);
-}
-
-::testing::AssertionResult XtermTerminal::waitForExit(std::chrono::milliseconds timeout) const {
-  if (command_->waitForExit(timeout)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "the command did not end within " << timeout.count() << " ms; the window:\n"
-         << joinedRows(rows());
+  return splitRows(readFile(printed), " \f\r");
 }
 
 }  // namespace peltaro::harness

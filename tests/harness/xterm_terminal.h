@@ -1,24 +1,21 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/harness/recorded_command.h"
-#include "tests/harness/temp_dir.h"
+#include "tests/harness/text_terminal.h"
 
 namespace peltaro::harness {
 
 /// An xterm of 80x25 on a virtual X server (Xvfb) of its own, running one
 /// shell command. Keys are real X key events (xdotool), so the program gets
 /// xterm's own sequences for them; the window's text is read back through
-/// xterm's print action. The server and the terminal go with the object.
-class XtermTerminal {
+/// xterm's print action. The printed screens and the logs are kept in the
+/// terminal's directory. The server and the terminal go with the object.
+class XtermTerminal : public TextTerminal {
  public:
   /// Why xterm cannot be used here (a program missing), or nothing when it can.
   static std::optional<std::string> unavailableReason();
@@ -26,23 +23,14 @@ class XtermTerminal {
   /// Starts the X server and the terminal; throws std::runtime_error when
   /// either does not come up.
   explicit XtermTerminal(RecordedCommandOptions options);
-  ~XtermTerminal();
-  XtermTerminal(const XtermTerminal&) = delete;
-  XtermTerminal& operator=(const XtermTerminal&) = delete;
+  ~XtermTerminal() override;
 
   /// Presses keys by their X names, one after the other: "Home", "ctrl+Left", "F5", "Return".
   void press(const std::vector<std::string>& keys);
   /// Types the text as key presses.
   void type(std::string_view text);
   /// The window's rows as text, trailing blanks removed.
-  std::vector<std::string> rows() const;
-  /// Polls the window until some row holds `text`; the failure shows the rows.
-  ::testing::AssertionResult waitFor(std::string_view text,
-                                     std::chrono::milliseconds timeout) const;
-  /// Waits for the command to end; the failure shows the rows.
-  ::testing::AssertionResult waitForExit(std::chrono::milliseconds timeout) const;
-
-  const RecordedCommand& command() const { return *command_; }
+  std::vector<std::string> rows() const override;
 
  private:
   std::string xdotool(const std::vector<std::string>& arguments) const;
@@ -51,8 +39,6 @@ class XtermTerminal {
   void stopServer();
   void stopAll();
 
-  TempDir files_;  // the start script, the records, the printed screens, the logs
-  std::unique_ptr<RecordedCommand> command_;
   std::string display_;
   std::string window_;
   int serverPid_ = -1;
