@@ -42,7 +42,7 @@ struct Options {
   int coldRecords = 0;  // 0: ten times `records`, at most kMaxRecords
   int smallRecords = 1000;
   int rounds = 7;
-  int coldRounds = 7;
+  int coldRounds = 11;  // a virtual disk's speed swings by half between runs
   int memoryRuns = 3;
   int typedCharacters = 30;
   int escapes = 7;
