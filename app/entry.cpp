@@ -49,7 +49,6 @@ int runEntry(int argc, char** argv) {
     (void)std::signal(SIGPIPE, SIG_IGN);
     // Only the dialogue can use the cursor's place at start (the update run
     // clears the screen before anything else), so only the dialogue asks.
-    const std::string tail = commandTail(argc, argv);
     TerminalDevice device(selectMode(tail) == ProgramMode::Configure
                               ? TerminalDevice::StartPosition::Ask
                               : TerminalDevice::StartPosition::NotNeeded);

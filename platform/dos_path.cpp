@@ -96,6 +96,12 @@ std::optional<std::string> matchEntry(const std::string& directory, std::string_
 
 }  // namespace
 
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string resolveDosPath(std::string_view configured) {
   std::string_view rest = configured;
   bool absolute = false;

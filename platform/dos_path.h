@@ -14,4 +14,8 @@ namespace peltaro {
 /// is kept as written, as is everything after it. Other bytes pass through.
 std::string resolveDosPath(std::string_view configured);
 
+/// The directory that holds the file system path `path`: "." for a bare
+/// name, "/" for a name right under the root.
+std::string directoryOf(const std::string& path);
+
 }  // namespace peltaro

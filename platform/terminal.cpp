@@ -174,43 +174,45 @@ ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::mill
 }
 
 ReadResult Terminal::waitForInput(int descriptor) {
-  for (;;) {
-    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
-    pollfd fds[2] = {{descriptor, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, -1); });
-    if (ready < 0) throw Failure(FailureKind::ReadWriteError, "wait for input");
-    if (ready > 0 && fds[1].revents != 0) handleWakeUps();
-    if (pendingTerminationSignal() != 0) return ReadResult::Signal;
-    if (ready > 0 && fds[0].revents != 0) return ReadResult::Bytes;
-  }
+  return waitUntilReadable(descriptor, std::nullopt, "wait for input");
 }
 
 int Terminal::pendingSignal() const { return pendingTerminationSignal(); }
 
-ReadResult Terminal::waitAndRead(std::string& bytesOut,
-                                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+// Waits until `descriptor` has bytes or its end to read, handling the
+// handlers' wake-ups (a repaint, an ending signal) meanwhile.
+ReadResult Terminal::waitUntilReadable(
+    int descriptor, std::optional<std::chrono::steady_clock::time_point> deadline,
+    const char* operation) {
   for (;;) {
     if (pendingTerminationSignal() != 0) return ReadResult::Signal;
-    pollfd fds[2] = {{signalSafe_.fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    pollfd fds[2] = {{descriptor, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     // Interrupted, the wait goes on for what is left of it; a signal that
     // ends the program has written to the wake-up pipe by then.
     const int ready = retryOnInterrupt([&] { return ::poll(fds, 2, millisecondsUntil(deadline)); });
-    if (ready < 0) throw Failure(FailureKind::ReadWriteError, "wait for keys");
+    if (ready < 0) throw Failure(FailureKind::ReadWriteError, operation);
     if (ready > 0 && fds[1].revents != 0) handleWakeUps();
     if (pendingTerminationSignal() != 0) return ReadResult::Signal;
-    if (ready > 0 && fds[0].revents != 0) {
-      char buffer[256];
-      const ssize_t n =
-          retryOnInterrupt([&] { return ::read(signalSafe_.fd, buffer, sizeof buffer); });
-      if (n > 0) {
-        bytesOut.append(buffer, static_cast<std::size_t>(n));
-        return ReadResult::Bytes;
-      }
-      if (n < 0 && errno == EAGAIN) continue;
-      hangUp();
-      return ReadResult::Signal;
-    }
+    if (ready > 0 && fds[0].revents != 0) return ReadResult::Bytes;
     if (deadline && std::chrono::steady_clock::now() >= *deadline) return ReadResult::Timeout;
+  }
+}
+
+ReadResult Terminal::waitAndRead(std::string& bytesOut,
+                                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+  for (;;) {
+    const ReadResult ready = waitUntilReadable(signalSafe_.fd, deadline, "wait for keys");
+    if (ready != ReadResult::Bytes) return ready;
+    char buffer[256];
+    const ssize_t n =
+        retryOnInterrupt([&] { return ::read(signalSafe_.fd, buffer, sizeof buffer); });
+    if (n > 0) {
+      bytesOut.append(buffer, static_cast<std::size_t>(n));
+      return ReadResult::Bytes;
+    }
+    if (n < 0 && errno == EAGAIN) continue;
+    hangUp();
+    return ReadResult::Signal;
   }
 }
 

@@ -129,6 +129,9 @@ class Terminal {
   Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys);
 
   void enterRawMode();
+  ReadResult waitUntilReadable(int descriptor,
+                               std::optional<std::chrono::steady_clock::time_point> deadline,
+                               const char* operation);
   ReadResult waitAndRead(std::string& bytesOut,
                          std::optional<std::chrono::steady_clock::time_point> deadline);
   void handleWakeUps();

@@ -44,12 +44,6 @@ std::string settingsBytes(const GuestSettings& settings) {
   return bytes;
 }
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The system follows a link in a sticky directory that anyone may write
 // (such as /tmp) only for the link's owner or the directory's. Links are
 // followed here by hand, so the same rule is kept: nobody else may point a

@@ -25,7 +25,7 @@ constexpr mode_t kCreateMode = 0666;  // narrowed by the umask
 
 // Only a regular file will do: a FIFO would hang the scan and a device
 // could be read without end, so either fails at once, as a directory does.
-int openRetrying(const std::string& path, int flags) {
+int openUserFile(const std::string& path, int flags) {
   return openRegularFile(path.c_str(), flags, kCreateMode);
 }
 
@@ -33,7 +33,7 @@ int openRetrying(const std::string& path, int flags) {
 // the attempt that ended the search.
 int openWithFallbacks(const std::string& path, int& error) {
   for (int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    const int descriptor = openRetrying(path, flags);
+    const int descriptor = openUserFile(path, flags);
     if (descriptor != -1) {
       return descriptor;
     }
@@ -47,10 +47,7 @@ int openWithFallbacks(const std::string& path, int& error) {
 }
 
 bool parentDirectoryExists(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
+  const std::string parent = directoryOf(path);
   struct stat status;
   return retryOnInterrupt([&] { return ::stat(parent.c_str(), &status); }) == 0 &&
          S_ISDIR(status.st_mode);
@@ -100,7 +97,7 @@ void UserFile::open(std::string_view configuredPath) {
     // umask that makes it read-only gets the same fallbacks. O_EXCL: a
     // dangling symbolic link is not followed to create a file wherever it
     // points, and a file someone else creates meanwhile is kept and opened.
-    const int created = openRetrying(resolved, O_WRONLY | O_CREAT | O_EXCL);
+    const int created = openUserFile(resolved, O_WRONLY | O_CREAT | O_EXCL);
     if (created == -1 && errno != EEXIST) {
       throw Failure(FailureKind::CannotCreate, "open", path);
     }
