@@ -1,11 +1,8 @@
 #include "tests/harness/xterm_terminal.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "tests/harness/polling.h"
 #include "tests/harness/run_command.h"
@@ -16,27 +13,10 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{50};
 constexpr std::chrono::seconds kStartTimeout{60};
 constexpr const char* kPrintKey = "ctrl+shift+F12";
+constexpr int kStartAttempts = 3;
 constexpr int kServerAttempts = 5;
 constexpr int kFirstDisplay = 100;
 constexpr int kDisplayRange = 20000;
-
-// Starts `command` in the background with its output in `log`; returns its pid.
-int startInBackground(const std::string& command, const std::filesystem::path& log) {
-  const CommandResult started = runCommand(
-      {"sh", "-c", command + " >" + shellQuote(log.string()) + " 2>&1 </dev/null & echo $!"});
-  if (started.exitCode != 0) throw std::runtime_error("cannot start " + command);
-  return std::stoi(started.output);
-}
-
-// Whether the process runs: it exists and has not ended (a process that has
-// ended stays a zombie until its new parent reaps it).
-bool processRuns(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
 
 }  // namespace
 
@@ -58,17 +38,60 @@ std::optional<std::string> XtermTerminal::unavailableReason() {
 }
 
 XtermTerminal::XtermTerminal(RecordedCommandOptions options) : TextTerminal(options) {
-  // A constructor that throws gets no destructor: end what was started here.
-  try {
+  // On a busy machine an xterm now and then cannot open its display and
+  // ends at once: then another server and another xterm are tried, and the
+  // logs of every try are kept for the failure.
+  std::string tries;
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
     startServer();
-    startTerminal();
-  } catch (...) {
-    stopAll();
-    throw;
+    if (startTerminal()) return;
+    tries += "try " + std::to_string(attempt) + ", xterm on " + display_ + ":\n" +
+             readFile(files() / "xterm.log") + "Xvfb " +
+             (server_.running() ? "still runs" : "has ended") + ":\n" +
+             readFile(files() / "xvfb.log");
+    xterm_.stop();
+    server_.stop();
   }
+  throw std::runtime_error("the xterm window never showed:\n" + tries);
 }
 
-void XtermTerminal::startTerminal() {
+XtermTerminal::~XtermTerminal() {
+  xterm_.stop();
+  server_.stop();
+}
+
+void XtermTerminal::startServer() {
+  // A display number of its own for each try, spread by process id: a server
+  // that has just ended elsewhere may still be removing the socket of its
+  // number, and a new server there would lose its socket. No reset when the
+  // last client leaves: a client that comes and goes between two polls would
+  // otherwise have the server start over under the next one connecting.
+  static int tries = 0;
+  for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
+    const int display = kFirstDisplay + (::getpid() * 13 + tries++ * 101) % kDisplayRange;
+    const std::filesystem::path readyFile = files() / ("display-" + std::to_string(display));
+    // -displayfd: the server writes the number to fd 3 once it takes connections.
+    server_ = BackgroundProcess("exec Xvfb :" + std::to_string(display) +
+                                    " -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>" +
+                                    shellQuote(readyFile.string()),
+                                files() / "xvfb.log");
+    const bool ready = pollUntil(
+        [&] {
+          if (!server_.running()) return true;
+          return std::filesystem::exists(readyFile) &&
+                 readFile(readyFile).find('\n') != std::string::npos;
+        },
+        kStartTimeout, kPollInterval);
+    if (ready && server_.running()) {
+      display_ = ":" + std::to_string(display);
+      return;
+    }
+    server_.stop();
+  }
+  throw std::runtime_error("Xvfb did not start: " + readFile(files() / "xvfb.log"));
+}
+
+bool XtermTerminal::startTerminal() {
   // The print action writes the window's text, no attributes, through a
   // temporary file, so that a reader never sees half a screen.
   const std::string printed = (files() / "printed").string();
@@ -82,16 +105,16 @@ void XtermTerminal::startTerminal() {
       "DISPLAY=" + display_ + " exec xterm -geometry 80x25+0+0 -u8 -title " + shellQuote(title);
   for (const std::string& resource : resources) xterm += " -xrm " + shellQuote(resource);
   xterm += " -e /bin/sh " + shellQuote(command().script().string());
-  xtermPid_ = startInBackground(xterm, files() / "xterm.log");
+  xterm_ = BackgroundProcess(xterm, files() / "xterm.log");
 
-  if (!pollUntil(
-          [&] {
-            window_ = withoutLineEnd(xdotool({"search", "--name", title}));
-            return !window_.empty();
-          },
-          kStartTimeout, kPollInterval)) {
-    throw std::runtime_error("the xterm window never showed: " + readFile(files() / "xterm.log"));
-  }
+  // Polled until the window shows, or the xterm has ended without one.
+  (void)pollUntil(
+      [&] {
+        window_ = withoutLineEnd(xdotool({"search", "--name", title}));
+        return !window_.empty() || !xterm_.running();
+      },
+      kStartTimeout, kPollInterval);
+  if (window_.empty()) return false;
   // No window manager runs: the terminal gets the keyboard by being given it,
   // which works only once its window is shown; the pointer goes there too,
   // since without a focus the keys go to the window under it.
@@ -104,53 +127,7 @@ void XtermTerminal::startTerminal() {
           kStartTimeout, kPollInterval)) {
     throw std::runtime_error("the xterm window never got the keyboard");
   }
-}
-
-XtermTerminal::~XtermTerminal() { stopAll(); }
-
-void XtermTerminal::stopAll() {
-  if (xtermPid_ > 0) ::kill(xtermPid_, SIGTERM);
-  xtermPid_ = -1;
-  stopServer();
-}
-
-void XtermTerminal::startServer() {
-  // A display number of its own for each try, spread by process id: a server
-  // that has just ended elsewhere may still be removing the socket of its
-  // number, and a new server there would lose its socket.
-  static int tries = 0;
-  for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
-    const int display = kFirstDisplay + (::getpid() * 13 + tries++ * 101) % kDisplayRange;
-    const std::filesystem::path readyFile = files() / ("display-" + std::to_string(display));
-    // -displayfd: the server writes the number to fd 3 once it takes connections.
-    serverPid_ = startInBackground("Xvfb :" + std::to_string(display) +
-                                       " -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
-                                       shellQuote(readyFile.string()),
-                                   files() / "xvfb.log");
-    const bool ready = pollUntil(
-        [&] {
-          if (!processRuns(serverPid_)) return true;
-          return std::filesystem::exists(readyFile) &&
-                 readFile(readyFile).find('\n') != std::string::npos;
-        },
-        kStartTimeout, kPollInterval);
-    if (ready && processRuns(serverPid_)) {
-      display_ = ":" + std::to_string(display);
-      return;
-    }
-    stopServer();
-  }
-  throw std::runtime_error("Xvfb did not start: " + readFile(files() / "xvfb.log"));
-}
-
-void XtermTerminal::stopServer() {
-  if (serverPid_ <= 0) return;
-  ::kill(serverPid_, SIGTERM);
-  // Wait until it has removed its socket and lock, so that they are gone
-  // before another server may take the number.
-  (void)pollUntil([&] { return !processRuns(serverPid_); }, std::chrono::seconds(10),
-                  kPollInterval);
-  serverPid_ = -1;
+  return true;
 }
 
 std::string XtermTerminal::xdotool(const std::vector<std::string>& arguments) const {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/background_process.h"
 #include "tests/harness/recorded_command.h"
 #include "tests/harness/text_terminal.h"
 
@@ -35,14 +36,14 @@ class XtermTerminal : public TextTerminal {
  private:
   std::string xdotool(const std::vector<std::string>& arguments) const;
   void startServer();
-  void startTerminal();
-  void stopServer();
-  void stopAll();
+  /// Starts xterm on the server; false when it ended before its window showed.
+  bool startTerminal();
 
   std::string display_;
   std::string window_;
-  int serverPid_ = -1;
-  int xtermPid_ = -1;
+  // Declared after its server, the terminal goes first when a start fails.
+  BackgroundProcess server_;
+  BackgroundProcess xterm_;
 };
 
 }  // namespace peltaro::harness
