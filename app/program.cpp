@@ -36,8 +36,6 @@ StepEnd runStep(Step&& step) {
         return stopped(Kind::Break);
       case ConsoleStop::Reason::InputEnded:
         return stopped(Kind::InputEnded);
-      case ConsoleStop::Reason::Signal:
-        return stopped(Kind::Signal, stop.signal);
     }
   } catch (const TerminationRequest& request) {
     return stopped(Kind::Signal, request.signal);
@@ -206,10 +204,10 @@ void Program::promptForKeyWhenInteractive() {
   console_.print("Hit any key to return to system");
   try {
     console_.waitForAnyKey();
-  } catch (const ConsoleStop& stop) {
+  } catch (const TerminationRequest& request) {
     // A signal only cuts the wait short: this ending still finishes, and
     // the process then dies of the signal.
-    if (stop.reason == ConsoleStop::Reason::Signal) signal_ = stop.signal;
+    signal_ = request.signal;
   }
   console_.newLine();
 }

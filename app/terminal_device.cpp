@@ -91,7 +91,7 @@ std::optional<std::uint8_t> TerminalDevice::readInputByte() {
     // With a terminal the wait can end by a signal (Ctrl-C there, say).
     if (terminal_ && terminal_->waitForInput(STDIN_FILENO) == ReadResult::Signal) {
       input_.clear();
-      throw ConsoleStop{ConsoleStop::Reason::Signal, terminal_->pendingSignal()};
+      throw TerminationRequest{terminal_->pendingSignal()};
     }
     // A read error ends the input as its end does.
     const TransferResult got = readSome(STDIN_FILENO, input_.data(), input_.size());
@@ -114,7 +114,7 @@ std::optional<Key> TerminalDevice::takeKey() {
 void TerminalDevice::waitForBytes(std::optional<milliseconds> timeout) {
   std::string bytes;
   if (terminal_->read(bytes, timeout) == ReadResult::Signal) {
-    throw ConsoleStop{ConsoleStop::Reason::Signal, terminal_->pendingSignal()};
+    throw TerminationRequest{terminal_->pendingSignal()};
   }
   if (!bytes.empty()) decoder_.feed(bytes, Clock::now());
 }

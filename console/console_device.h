@@ -7,6 +7,7 @@
 
 #include "console/screen.h"
 #include "platform/key.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 
@@ -38,8 +39,8 @@ class ConsoleDevice {
   virtual std::optional<std::uint8_t> readInputByte() = 0;
 
   /// The next key from the keyboard: waits for one with KeyRead::Wait; with
-  /// KeyRead::Poll returns nullopt at once when none is waiting. May throw
-  /// ConsoleStop when a signal ends the wait.
+  /// KeyRead::Poll returns nullopt at once when none is waiting. Throws
+  /// TerminationRequest when a signal ends the wait.
   virtual std::optional<Key> readKey(KeyRead read) = 0;
   /// Waits until a key may be waiting, at most a short moment; lets a
   /// caller that polls in a loop sleep between polls.
@@ -48,16 +49,15 @@ class ConsoleDevice {
   virtual void pauseAndDiscardKeys() = 0;
 };
 
-/// Thrown when the operator or the system ends the program from a console
-/// wait; the program's frame turns it into the matching ending.
+/// Thrown when the operator's input ends the program from a console wait;
+/// the program's frame turns it into the matching ending. A signal that ends
+/// a wait is a TerminationRequest, as it is anywhere else.
 struct ConsoleStop {
   enum class Reason {
     Break,       ///< Ctrl-C or Ctrl-Break while a line is typed.
     InputEnded,  ///< a key poll found redirected input at its end.
-    Signal,      ///< a termination signal arrived while waiting.
   };
   Reason reason;
-  int signal = 0;
 };
 
 }  // namespace peltaro

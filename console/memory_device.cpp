@@ -37,7 +37,7 @@ std::optional<Key> MemoryDevice::waitForStep() {
   if (script_.empty()) return std::nullopt;
   const Step step = script_.front();
   script_.pop_front();
-  if (step.kind == Step::Kind::Signal) throw ConsoleStop{ConsoleStop::Reason::Signal, step.signal};
+  if (step.kind == Step::Kind::Signal) throw TerminationRequest{step.signal};
   return step.key;
 }
 
@@ -50,12 +50,12 @@ std::optional<Key> MemoryDevice::readKey(KeyRead read) {
   }
   if (read == KeyRead::Poll) return std::nullopt;
   if (std::optional<Key> key = waitForStep()) return key;
-  throw ConsoleStop{ConsoleStop::Reason::Signal, SIGTERM};
+  throw TerminationRequest{SIGTERM};
 }
 
 void MemoryDevice::idle() {
   if (script_.empty()) {
-    if (++idles_ > kIdleLimit) throw ConsoleStop{ConsoleStop::Reason::Signal, SIGTERM};
+    if (++idles_ > kIdleLimit) throw TerminationRequest{SIGTERM};
     return;
   }
   // A key that comes while the console idles is waiting for its next poll.
