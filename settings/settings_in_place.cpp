@@ -20,7 +20,7 @@ constexpr std::size_t kReadBlock = 4096;
 // The file's contents as they stand, read through a descriptor of its own,
 // since the one it is written through may not read.
 std::string readOldContents(const SettingsFile& file) {
-  const Descriptor reader(openRegularFile(file.path.c_str(), O_RDONLY));
+  const Descriptor reader(openRegularFile(file.path.c_str(), O_RDONLY | O_NOFOLLOW));
   if (reader.get() < 0) failSave(openFailureKind(errno), "open");
   struct stat status {};
   if (::fstat(reader.get(), &status) != 0) failSave(FailureKind::ReadWriteError, "fstat");

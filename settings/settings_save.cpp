@@ -95,7 +95,9 @@ std::optional<SettingsFile> openExisting(const std::string& path) {
   if (retryOnInterrupt([&] { return ::stat(path.c_str(), &status); }) != 0) return std::nullopt;
   // A FIFO, a device or a socket is never opened, let alone replaced.
   if (!S_ISREG(status.st_mode)) failSave(FailureKind::AccessError, "open");
-  SettingsFile file{Descriptor(openRegularFile(path.c_str(), O_WRONLY)), {}, path};
+  // The links are followed already: one put in the file's place since is
+  // refused, not followed to a file of somebody's choosing.
+  SettingsFile file{Descriptor(openRegularFile(path.c_str(), O_WRONLY | O_NOFOLLOW)), {}, path};
   if (file.writer.get() < 0) {
     const int error = errno;
     if (error == ENOENT) return std::nullopt;
@@ -256,7 +258,8 @@ FailureKind writeFailureKind(int error) {
 }
 
 FailureKind openFailureKind(int error) {
-  if (isAccessRefused(error) || error == EISDIR || error == EINVAL || error == ETXTBSY) {
+  if (isAccessRefused(error) || error == EISDIR || error == EINVAL || error == ETXTBSY ||
+      error == ELOOP) {
     return FailureKind::AccessError;
   }
   if (error == ENOENT || error == ENOTDIR) return FailureKind::PathNotFound;
