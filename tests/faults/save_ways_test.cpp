@@ -316,6 +316,25 @@ TEST(SaveWays, TheRenamedFileKeepsTheExtendedAttributesAndTheAcl) {
   }
 }
 
+// The temporary inherits the directory's default ACL; the file it replaces
+// had none, and the new one gets none either.
+TEST(SaveWays, TheRenamedFileTakesNoAclFromItsDirectory) {
+  for (const char* tool : {"setfacl", "getfattr"}) {
+    if (auto reason = missingTool(tool)) GTEST_SKIP() << *reason;
+  }
+  SaveDir dir;
+  const fs::path file = dir / "PELTARO.CFG";
+  writeFile(file, kOldSettings);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  mustRun({"setfacl", "-d", "-m", "u:1:rw", dir.work().string()});
+  const std::string attributes = attributesOf(file);
+  ASSERT_FALSE(holds(attributes, "posix_acl_access")) << attributes;
+  const RunResult result = runProgram(dialogueRun(dir.work()));
+  EXPECT_TRUE(holds(result.output, kSavedLine)) << result.output;
+  EXPECT_EQ(attributesOf(file), attributes);
+  EXPECT_EQ(statusOf(file).st_mode & 07777, 0600u);
+}
+
 // Faults of the write in place (the file has a second name, so the save
 // writes there): whatever fails, the old contents are put back under both
 // names, and only when that fails too does the screen say so.
