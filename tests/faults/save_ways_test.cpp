@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,10 @@ TEST(SaveWays, ANameThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
+    if (row.kind == S_IFCHR && ::geteuid() != 0) {
+      std::cout << "skipped: " << row.name << ": not root, so no device node can be made\n";
+      continue;
+    }
     SaveDir dir;
     const fs::path special = row.throughLink ? dir / "special" : dir / "PELTARO.CFG";
     if (row.kind == S_IFIFO) {
