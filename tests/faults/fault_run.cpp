@@ -53,6 +53,7 @@ std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault&
       {"PELTARO_FAULT_LOG", log.string()},
   };
   if (fault.action == FaultAction::Kill) variables.emplace_back("PELTARO_FAULT_ACTION", "kill");
+  if (fault.action == FaultAction::Term) variables.emplace_back("PELTARO_FAULT_ACTION", "term");
   return variables;
 }
 

@@ -3,7 +3,8 @@
  * the program. Driven by the environment:
  *
  *   PELTARO_FAULT_OPERATION  open, read, pread, write, pwrite, fsync,
- *                            fdatasync, fchmod, fchown, rename or close
+ *                            fdatasync, ftruncate, fchmod, fchown, rename
+ *                            or close
  *   PELTARO_FAULT_PATH       fnmatch pattern for the path as the program
  *                            passes it (open, rename: either name); the
  *                            descriptor operations count only on descriptors
@@ -16,9 +17,10 @@
  *                            transfer rather than an error. A comma list
  *                            (0,28,5) gives the struck call and the matching
  *                            calls right after it one value each
- *   PELTARO_FAULT_ACTION     fail (the default) or kill: the struck call is
- *                            carried out and the process then killed with
- *                            SIGKILL, for the points where a save may die
+ *   PELTARO_FAULT_ACTION     fail (the default), kill or term: the struck
+ *                            call is carried out and the process then sent
+ *                            SIGKILL (the points where a save may die) or
+ *                            SIGTERM (a signal that comes right then)
  *   PELTARO_FAULT_LOG        optional file that gets one line per fault
  *                            injected, so a test can tell that it struck
  *
@@ -49,6 +51,7 @@ static long wantedCall;
 static int injectedErrors[MAX_ERRORS];
 static long errorCount;
 static int killAfter;
+static int afterSignal;
 static const char* logPath;
 static long callsSeen;
 static unsigned char tracked[MAX_TRACKED];
@@ -61,6 +64,7 @@ static ssize_t (*realWrite)(int, const void*, size_t);
 static ssize_t (*realPwrite)(int, const void*, size_t, off_t);
 static int (*realFsync)(int);
 static int (*realFdatasync)(int);
+static int (*realFtruncate)(int, off_t);
 static int (*realFchmod)(int, mode_t);
 static int (*realFchown)(int, uid_t, gid_t);
 static int (*realRename)(const char*, const char*);
@@ -83,6 +87,7 @@ static void configure(void) {
   realPwrite = next("pwrite");
   realFsync = next("fsync");
   realFdatasync = next("fdatasync");
+  realFtruncate = next("ftruncate");
   realFchmod = next("fchmod");
   realFchown = next("fchown");
   realRename = next("rename");
@@ -105,7 +110,9 @@ static void configure(void) {
     }
   }
   const char* action = getenv("PELTARO_FAULT_ACTION");
-  killAfter = action != NULL && strcmp(action, "kill") == 0;
+  const int term = action != NULL && strcmp(action, "term") == 0;
+  killAfter = term || (action != NULL && strcmp(action, "kill") == 0);
+  afterSignal = term ? SIGTERM : SIGKILL;
   logPath = getenv("PELTARO_FAULT_LOG");
   tracked[STDIN_FILENO] = (unsigned char)matches("/dev/stdin");
   tracked[STDOUT_FILENO] = (unsigned char)matches("/dev/stdout");
@@ -145,7 +152,7 @@ static int strikes(const char* op, int* error) {
 
 /* The struck call has been carried out: ends the process there when asked. */
 static void afterStrike(void) {
-  if (killAfter) kill(getpid(), SIGKILL);
+  if (killAfter) kill(getpid(), afterSignal);
 }
 
 static int afterOpen(const char* path, int fd) {
@@ -307,6 +314,13 @@ EXPORT int fdatasync(int fd) {
   const int strike = struckDescriptorCall(fd, "fdatasync");
   return strike == 1 ? -1 : finish(strike, realFdatasync(fd));
 }
+
+EXPORT int ftruncate(int fd, off_t length) {
+  const int strike = struckDescriptorCall(fd, "ftruncate");
+  return strike == 1 ? -1 : finish(strike, realFtruncate(fd, length));
+}
+
+EXPORT int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
 
 EXPORT int fchmod(int fd, mode_t mode) {
   const int strike = struckDescriptorCall(fd, "fchmod");

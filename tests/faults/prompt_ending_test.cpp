@@ -206,5 +206,33 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
   EXPECT_TRUE(terminal.cursor().visible);
 }
 
+// The same on a terminal that only prints lines, where the terminal's own
+// handlers are not installed: the save still ends whole, at its next step.
+TEST(PromptEnding, TermDuringTheSaveOnAPlainLinesTerminalLeavesTheOldFile) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  HeldCall held("write", "PELTARO.CFG.*", 1);
+  harness::writeFile(dir / "USERS.DAT", "");
+  harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
+  harness::TmuxOptions options;
+  options.command = programCommand(dir, held.environment() + " TERM=dumb", "CONFIG");
+  options.workingDirectory = dir.path();
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitFor("Unsupported Video Mode", kWait));
+  for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
+    terminal.sendText(field);
+    terminal.sendKeys("Enter");
+  }
+  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
+  const pid_t pid = programId(dir);
+  terminal.sendText("y");
+  terminal.sendKeys("Enter");
+  ASSERT_TRUE(held.terminateWhenHeld(pid));
+
+  ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), kOldSettings);
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
+}
+
 }  // namespace
 }  // namespace peltaro::faults
