@@ -1,5 +1,6 @@
 #include "app/update_run.h"
 
+#include "app/guest_search.h"
 #include "app/mode_choice.h"
 #include "app/program.h"
 #include "platform/termination.h"
@@ -49,16 +50,21 @@ std::int32_t findGuest(Program& program, UserRecord& record) {
   UserFile& file = program.userFile();
   UserFileSource source(file);
   RecordBlocks blocks(source);
-  for (std::int32_t number = 2;; ++number) {
+  const std::string_view name = program.settings().realName;
+  for (std::int32_t number = 2;;) {
+    // Once per block: a pending signal waits at most one block's search.
     endIfTerminationPending();
-    const std::span<const std::uint8_t> candidate = blocks.record(number);
-    if (candidate.empty()) program.showFailureScreen(FailureScreen::NotFoundScreen);
-    if (!isGuest(candidate, program.settings())) continue;
+    const std::span<const std::uint8_t> records = blocks.records(number);
+    if (records.empty()) program.showFailureScreen(FailureScreen::NotFoundScreen);
+    const std::size_t index = firstGuestIn(records, name);
+    number += static_cast<std::int32_t>(index);
+    if (index == records.size() / kUserRecordSize) continue;
     // Read again on its own just before its fields are set, so that a change
     // another program made to it since its block was read is not overwritten.
     file.readRecord(number, record);
     if (file.atEnd()) program.showFailureScreen(FailureScreen::NotFoundScreen);
     if (isGuest(record, program.settings())) return number;
+    ++number;
   }
 }
 
