@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/mode_choice.h"
-#include "userfile/user_record.h"
+#include "platform/termination.h"
 
 namespace peltaro {
 
@@ -37,6 +37,24 @@ std::size_t firstGuestIn(std::span<const std::uint8_t> records, std::string_view
     if (equalsUpperCased(field.subspan(1, length), name)) return index;
   }
   return count;
+}
+
+std::int32_t findGuest(RecordSource& source, std::string_view name, UserRecord& record) {
+  RecordBlocks blocks(source);
+  for (std::int32_t number = 2;;) {
+    // Once per block: a pending signal waits at most one block's search.
+    endIfTerminationPending();
+    const std::span<const std::uint8_t> records = blocks.records(number);
+    if (records.empty()) return 0;
+    const std::size_t index = firstGuestIn(records, name);
+    number += static_cast<std::int32_t>(index);
+    if (index == records.size() / kUserRecordSize) continue;
+    // Read again on its own just before its fields are set, so that a change
+    // another program made to it since its block was read is not overwritten.
+    if (!source.readRecord(number, record)) return 0;
+    if (firstGuestIn(record, name) == 0) return number;
+    ++number;
+  }
 }
 
 }  // namespace peltaro

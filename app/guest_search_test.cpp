@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,80 @@ TEST(GuestSearch, FindsTheFirstRecordWhoseUpperCasedNameIsTheConfiguredOne) {
     SCOPED_TRACE(c.name);
     const Bytes records = recordsOf(c.records);
     EXPECT_EQ(firstGuestIn(records, c.configured), c.expected);
+  }
+}
+
+// A user file in memory in which another program renames records between the
+// search's block reads and its reading the found record again: the records
+// in `renamed` read on their own show the new name, or are cut short when
+// the name is empty.
+class ChangingSource final : public RecordSource {
+ public:
+  ChangingSource(Bytes file, std::map<std::int32_t, std::string> renamed)
+      : file_(std::move(file)), renamed_(std::move(renamed)) {}
+
+  TransferResult readBytes(off_t offset, std::span<std::uint8_t> buffer) override {
+    const auto start = std::min(static_cast<std::size_t>(offset), file_.size());
+    const std::size_t end = std::min(start + buffer.size(), file_.size());
+    std::copy(file_.begin() + static_cast<std::ptrdiff_t>(start),
+              file_.begin() + static_cast<std::ptrdiff_t>(end), buffer.begin());
+    return {end - start, 0};
+  }
+
+  bool readRecord(std::int32_t n, UserRecord& record) override {
+    rereads.push_back(n);
+    const auto start = static_cast<std::size_t>(n - 1) * kUserRecordSize;
+    if (start + kUserRecordSize > file_.size()) return false;
+    std::copy_n(file_.begin() + static_cast<std::ptrdiff_t>(start), kUserRecordSize,
+                record.begin());
+    const auto change = renamed_.find(n);
+    if (change == renamed_.end()) return true;
+    if (change->second.empty()) return false;
+    record = testing::makeRecord(n, change->second);
+    return true;
+  }
+
+  std::vector<std::int32_t> rereads;
+
+ private:
+  Bytes file_;
+  std::map<std::int32_t, std::string> renamed_;
+};
+
+TEST(GuestSearch, ARecordChangedBeforeItIsReadAgainIsPassedOver) {
+  constexpr std::int32_t kRecords = 1400;
+  struct {
+    const char* name;
+    std::vector<std::int32_t> guests;
+    std::map<std::int32_t, std::string> renamed;
+    std::int32_t expected;  // 0: not found
+    std::vector<std::int32_t> rereads;
+  } const cases[] = {
+      {"unchanged", {5, 6}, {}, 5, {5}},
+      {"renamed, the next record is the guest", {5, 6}, {{5, "ALICE"}}, 6, {5, 6}},
+      {"renamed, a guest in a later block", {5, 1000}, {{5, "ALICE"}}, 1000, {5, 1000}},
+      {"renamed in the last record of a block", {670, 671}, {{670, "ALICE"}}, 671, {670, 671}},
+      {"renamed, no other guest", {5}, {{5, "ALICE"}}, 0, {5}},
+      {"still a guest in other letters", {5, 6}, {{5, "guest"}}, 5, {5}},
+      {"cut short by the time it is read again", {5, 6}, {{5, ""}}, 0, {5}},
+      {"only in record 1", {1}, {}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file;
+    for (std::int32_t number = 1; number <= kRecords; ++number) {
+      const bool guest = std::find(c.guests.begin(), c.guests.end(), number) != c.guests.end();
+      const UserRecord record = testing::makeRecord(number, guest ? "Guest" : "MEMBER");
+      file.insert(file.end(), record.begin(), record.end());
+    }
+    ChangingSource source(file, c.renamed);
+    UserRecord record{};
+    const std::int32_t found = findGuest(source, "GUEST", record);
+    EXPECT_EQ(found, c.expected);
+    EXPECT_EQ(source.rereads, c.rereads);
+    if (found != 0) {
+      EXPECT_EQ(firstGuestIn(record, "GUEST"), 0U);
+    }
   }
 }
 
