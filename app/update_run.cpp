@@ -1,5 +1,6 @@
 #include "app/update_run.h"
 
+#include "app/guest_search.h"
 #include "app/mode_choice.h"
 #include "app/program.h"
 #include "platform/termination.h"
@@ -37,31 +38,6 @@ void refuseUnsafeSettings(Program& program) {
   }
 }
 
-bool isGuest(std::span<const std::uint8_t> record, const GuestSettings& settings) {
-  const auto realName = record.subspan(kRealNameOffset, kRealNameSize);
-  return equalsUpperCased(decodedBytes(realName), settings.realName);
-}
-
-// Returns the number of the first record from the second on whose real name,
-// upper-cased, is the configured one, with that record read into `record`;
-// shows the not-found screen at the end.
-std::int32_t findGuest(Program& program, UserRecord& record) {
-  UserFile& file = program.userFile();
-  UserFileSource source(file);
-  RecordBlocks blocks(source);
-  for (std::int32_t number = 2;; ++number) {
-    endIfTerminationPending();
-    const std::span<const std::uint8_t> candidate = blocks.record(number);
-    if (candidate.empty()) program.showFailureScreen(FailureScreen::NotFoundScreen);
-    if (!isGuest(candidate, program.settings())) continue;
-    // Read again on its own just before its fields are set, so that a change
-    // another program made to it since its block was read is not overwritten.
-    file.readRecord(number, record);
-    if (file.atEnd()) program.showFailureScreen(FailureScreen::NotFoundScreen);
-    if (isGuest(record, program.settings())) return number;
-  }
-}
-
 void resetGuest(const GuestSettings& settings, UserRecord& record) {
   // Both conversions come first, so that a failing one leaves the record as read.
   const std::int16_t timeLeft = roundToInt16(settings.timeLeft);
@@ -94,7 +70,9 @@ void runUpdate(Program& program) {
   console.printLine("Searching for the guest user....");
 
   UserRecord record{};
-  const std::int32_t guest = findGuest(program, record);
+  UserFileSource source(file);
+  const std::int32_t guest = findGuest(source, program.settings().realName, record);
+  if (guest == 0) program.showFailureScreen(FailureScreen::NotFoundScreen);
   endIfTerminationPending();
   console.setColour(6);
   console.printLine("Updating the guest user's account....");
