@@ -203,18 +203,29 @@ TEST(Dialogue, RedirectedInputRunsAWholePass) {
             std::string::npos);
 }
 
-// Lines that end in CR LF: the LF after the password's CR belongs to that
-// line end and is no answer; the "n" after it is. The answer is one byte, so
-// the next pass's path follows it directly.
-TEST(Dialogue, RedirectedCrLfLinesLeaveTheAnswerToTheNextByte) {
-  WorkingDirectory dir;
-  harness::writeFile(dir / "USERS.DAT", "");
-  ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
-  run.device.feedInput(
-      "users.dat\r\nfirst\r\n1\r\n2\r\na\r\nn"
-      "users.dat\r\nsecond\r\n3\r\n4\r\nb\r\ny\r\n");
-  run.run("CONFIG");
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n");
+// The answer read from redirected input is the byte after the password's
+// line end: in an answer file of CR LF lines, as the host's own system writes
+// them, the LF, which confirms. A bare LF is one line end, and the byte after
+// it the answer; an "n" there starts the next pass with the byte after it.
+TEST(Dialogue, RedirectedAnswerIsTheByteAfterThePasswordsLineEnd) {
+  struct Case {
+    std::string_view input;
+    std::string_view saved;
+  } cases[] = {
+      {"users.dat\r\nguest\r\n60\r\n100\r\nsecret\r\n",
+       "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nSECRET\r\n"},
+      {"users.dat\nfirst\n1\n2\na\nnusers.dat\nsecond\n3\n4\nb\ny",
+       "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+    run.device.feedInput(c.input);
+    run.run("CONFIG");
+    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), c.saved);
+  }
 }
 
 // Only the answer belongs to a pass; the settings stay as the last pass left
