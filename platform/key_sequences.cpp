@@ -368,8 +368,9 @@ KeySequence resolveStalledSequence(std::string_view bytes) {
   if (bytes == "\x1bO") return event(2, Key::extended(kAltO));
   // Alt+P and Alt+X send what starts a control string; with nothing after
   // them they are those keys. A control string that stalled is dropped.
-  if (bytes == "\x1bP" || bytes == "\x1bX")
+  if (bytes == "\x1bP" || bytes == "\x1bX") {
     return event(2, Key::extended(kLetterScan[bytes[1] - 'A']));
+  }
   if (bytes.size() > 2 && startsControlString(bytes[1])) return dropped(bytes.size());
   return event(bytes.size(), Key::other());
 }
