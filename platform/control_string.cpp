@@ -34,9 +34,8 @@ std::size_t ControlStringScan::follow(std::string_view bytes) {
       ended_ = afterC2 && b == kStringTerminator;
     } else {
       continuationBytesLeft_ = 0;
-      if (afterEscape && b == '\\') {
-        ended_ = true;
-      } else if (b == kStringTerminator || (b == kBell && bellEnds_)) {
+      // ST as ESC \ or as its 8-bit form, or BEL where it ends the string.
+      if ((afterEscape && b == '\\') || b == kStringTerminator || (b == kBell && bellEnds_)) {
         ended_ = true;
       } else {
         afterEscape_ = b == kEscape;
