@@ -269,6 +269,10 @@ const std::vector<Case>& cases() {
       {once("\x1b[12;40R\x1b[1;2R"), {report(12, 40), report(1, 2)}, kLater, G::CursorQuery},
       {once("\x1b[1;2P\x1b[?62;22c"), {ext(84), attributes()}, kLater, G::CursorQuery},
       {once("\x1b[?1;2c"), {attributes()}},
+      {once("\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[12;40R\x1bP>|xterm\x1b\\\x1b[?1;2c"),
+       {report(12, 40), attributes()},
+       kLater,
+       G::CursorQuery},
 
       // The Linux console
       {once("\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"),
