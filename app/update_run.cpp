@@ -3,6 +3,7 @@
 #include "app/guest_search.h"
 #include "app/mode_choice.h"
 #include "app/program.h"
+#include "console/number_text/number_text.h"
 #include "platform/termination.h"
 #include "settings/settings_file.h"
 #include "userfile/length_prefixed_string.h"
@@ -22,6 +23,13 @@ void showBanner(TextConsole& console) {
   console.printLine("By Tambrelwicker");
 }
 
+// A number as the settings file holds it, without the blank of its sign.
+std::string shown(float value) {
+  std::string text = formatSingle(value);
+  if (text.starts_with(' ')) text.erase(0, 1);
+  return text;
+}
+
 // Settings that would damage the user file are refused before it is touched:
 // an empty name would reset the first record without a name, and the
 // password field holds no more than its capacity.
@@ -35,6 +43,16 @@ void refuseUnsafeSettings(Program& program) {
     program.showRefusal(
         "The guest's password in PELTARO.CFG is longer than 20 characters: no user record was "
         "changed.");
+  }
+  // The record's time left and credits are 16-bit and 32-bit integers.
+  if (!roundsIntoInt16(settings.timeLeft)) {
+    program.showRefusal("The guest's time left in PELTARO.CFG, " + shown(settings.timeLeft) +
+                        ", does not round into -32768 to 32767: no user record was changed.");
+  }
+  if (!roundsIntoInt32(settings.credits)) {
+    program.showRefusal("The guest's credits in PELTARO.CFG, " + shown(settings.credits) +
+                        ", do not round into -2147483648 to 2147483647: no user record was "
+                        "changed.");
   }
 }
 
