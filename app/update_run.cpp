@@ -91,6 +91,12 @@ void runUpdate(Program& program) {
   UserFileSource source(file);
   const std::int32_t guest = findGuest(source, program.settings().realName, record);
   if (guest == 0) program.showFailureScreen(FailureScreen::NotFoundScreen);
+  // From the last checkpoint on, the record's write, its sync and the success
+  // line are not abandoned: without a terminal, or on one that only prints
+  // lines, nothing else records a termination signal, which would otherwise
+  // end the program between the write and its report. The program dies of a
+  // recorded one once it has ended.
+  const TerminationRecording recording;
   endIfTerminationPending();
   console.setColour(6);
   console.printLine("Updating the guest user's account....");

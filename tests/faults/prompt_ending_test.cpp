@@ -157,20 +157,30 @@ TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
 // Held in the last read before the guest's record is written (record 3 of
 // the four), or in that write itself: the first ends before the write, with
 // the file as it was; the second goes on to the end of the report first.
+// So on a full terminal, whose handlers record the signal, and on one that
+// only prints lines, which installs none.
 TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
   PELTARO_SKIP_WITHOUT_TMUX();
   const struct {
     const char* operation;
     int call;
+    const char* term;  // added to the environment
     bool written;
-  } cases[] = {{"pread", 2, false}, {"pwrite", 1, true}};
+  } cases[] = {
+      {"pread", 2, "", false},
+      {"pread", 2, "TERM=dumb", false},
+      {"pwrite", 1, "", true},
+      {"pwrite", 1, "TERM=dumb", true},
+  };
   for (const auto& row : cases) {
-    SCOPED_TRACE(row.operation);
+    SCOPED_TRACE(std::string(row.operation) + " " + row.term);
     TempDir dir;
     HeldCall held(row.operation, "USERS.DAT", row.call);
     harness::writeFile(dir / "USERS.DAT", usersBefore());
     harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
-    TmuxTerminal terminal(heldProgram(dir, held, ""));
+    harness::TmuxOptions options = heldProgram(dir, held, "");
+    options.command = programCommand(dir, held.environment() + " " + row.term, "");
+    TmuxTerminal terminal(options);
     ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
 
     ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
