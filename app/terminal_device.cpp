@@ -33,8 +33,7 @@ TerminalDevice::TerminalDevice(StartPosition start)
           terminalKind(environment("TERM")) == TerminalKind::Screen
               ? Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal : KeySource::Redirected)
               : nullptr),
-      decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
-                                              : TerminalFlavour::Generic),
+      decoder_(terminalFlavour(environment("TERM"))),
       start_(start) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.
