@@ -8,8 +8,8 @@
 namespace peltaro {
 namespace {
 
-constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
-constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+constexpr std::string_view kBeginUpdate = kBeginSynchronizedUpdate;
+constexpr std::string_view kEndUpdate = kEndSynchronizedUpdate;
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kAutowrapOff = "\x1b[?7l";
@@ -162,7 +162,6 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
 
 std::string Renderer::exitSequence() const {
   std::string out;
-  out += kEndUpdate;
   out += kPlainRendition;
   out += kAutowrapOn;
   out += options_.cursorControl == CursorControl::LinuxConsole ? kLinuxDefaultShape : kDefaultShape;

@@ -6,7 +6,9 @@
 //   ESC[?2026h / ESC[?2026l   begin / end a synchronized update around an
 //                              update of more than one run of cells, or one
 //                              that erases, so the terminal shows it whole;
-//                              terminals that do not know it ignore it
+//                              terminals that do not know it ignore it. Each
+//                              end pairs a begin of the same update: some
+//                              terminals complain of an end without one
 //   ESC[?25l / ESC[?25h       hide / show the cursor; hidden while drawing,
 //                              except for one run that starts at the cursor
 //                              and ends where the cursor is to stay (an
@@ -47,6 +49,10 @@
 #include "platform/cell.h"
 
 namespace peltaro {
+
+/// The bytes that begin and end a synchronized update.
+inline constexpr std::string_view kBeginSynchronizedUpdate = "\x1b[?2026h";
+inline constexpr std::string_view kEndSynchronizedUpdate = "\x1b[?2026l";
 
 /// A size in character cells.
 struct ScreenSize {
@@ -103,9 +109,10 @@ class Renderer {
   /// Forgets what the terminal shows, so that the next frame is drawn whole.
   void invalidate();
 
-  /// The bytes that give the terminal back its plain state at the end: no
-  /// synchronized update, plain rendition, autowrap on, the terminal's own
-  /// cursor shown. The cursor stays where the last frame left it.
+  /// The bytes that give the terminal back its plain state at the end: plain
+  /// rendition, autowrap on, the terminal's own cursor shown. The cursor
+  /// stays where the last frame left it. Every update ends its own
+  /// synchronized update, so none is open here.
   std::string exitSequence() const;
 
   ScreenSize grid() const { return grid_; }

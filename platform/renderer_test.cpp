@@ -260,11 +260,10 @@ TEST(RendererTest, OptionsFollowTheTerminalsName) {
 }
 
 TEST(RendererTest, ExitSequenceGivesBackThePlainTerminal) {
-  EXPECT_EQ(Renderer({25, 80}, {}).exitSequence(), "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
+  EXPECT_EQ(Renderer({25, 80}, {}).exitSequence(), "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
   RendererOptions console;
   console.cursorControl = CursorControl::LinuxConsole;
-  EXPECT_EQ(Renderer({25, 80}, console).exitSequence(),
-            "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?0c\x1b[?25h");
+  EXPECT_EQ(Renderer({25, 80}, console).exitSequence(), "\x1b[0m\x1b[?7h\x1b[?0c\x1b[?25h");
 }
 
 }  // namespace

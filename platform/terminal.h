@@ -9,6 +9,13 @@
 //              every terminal that answers at all does, so it marks the end
 //              of the answers to a query
 //   BEL (7)    the bell
+//   ESC[?1l ESC>  cursor keys in normal mode, keypad in numeric mode: at the
+//              start, after a stop and at the end. The key decoder reads
+//              the keys as they are sent in these modes (st's own Del and
+//              Ins, PuTTY's SS3 Ctrl+arrows), whatever another program left
+//              set; a shell expects them so too
+//   ESC[?2026l at the end only when a stop or a crash came in the middle of
+//              a synchronized update, to close it
 //
 // Signals (terminal_signals.h): TERM, HUP, INT, QUIT and every other signal
 // whose default action ends the process (USR1, ALRM, the real-time signals,
@@ -136,6 +143,7 @@ class Terminal {
                          std::optional<std::chrono::steady_clock::time_point> deadline);
   void handleWakeUps();
   void writeAll(std::string_view bytes);
+  void writeFrame(std::string_view bytes);
   void hangUp();
 
   // The terminal's descriptor, settings and exit bytes, as the signal

@@ -149,7 +149,22 @@ class PtyChild {
   std::string output_;
 };
 
-const std::string kExitSequence = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
+// Cursor keys normal, keypad numeric: sent at the start and again at the end.
+const std::string kKeyModes = "\x1b[?1l\x1b>";
+const std::string kExitSequence = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h" + kKeyModes;
+
+// Whether every synchronized-update end in `out` closes a begin, and no
+// begin is left open.
+bool updatesPair(std::string_view out) {
+  int open = 0;
+  for (std::size_t at = out.find("\x1b[?2026"); at != std::string_view::npos;
+       at = out.find("\x1b[?2026", at + 1)) {
+    const char mode = at + 7 < out.size() ? out[at + 7] : '?';
+    if (mode == 'h' && open++ != 0) return false;
+    if (mode == 'l' && open-- != 1) return false;
+  }
+  return open == 0;
+}
 
 // The frame the children show: "Hi" and an escape byte, drawn as its glyph.
 void presentGreeting(Terminal& terminal) {
@@ -187,7 +202,31 @@ TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   EXPECT_EQ(WEXITSTATUS(status), kOk);
   EXPECT_TRUE(child.settingsAsBefore());
   const std::string& out = child.output();
+  EXPECT_TRUE(out.starts_with(kKeyModes)) << out;
   EXPECT_NE(out.find("\x1b[?25l\x1b[1;1H\x1b[0;93;44mHi←\x1b[1;3H"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
+}
+
+// Frames drawn whole are wrapped in a synchronized update; the end of the
+// program adds no end of its own to one.
+TEST(TerminalTest, SynchronizedUpdatesPairExactly) {
+  PtyChild child([] {
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    static const Cell first[] = {{'a', 7}, {' ', 7}, {' ', 7}, {'b', 7}};
+    static const Cell second[] = {{'c', 7}, {' ', 7}, {' ', 7}, {'d', 7}};
+    terminal->present({first, 2, 2, {1, 1, CursorShape::Hidden}});
+    terminal->present({second, 2, 2, {1, 1, CursorShape::Hidden}});
+    terminal.reset();
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  const std::string& out = child.output();
+  EXPECT_NE(out.find("\x1b[?2026h"), std::string::npos) << out;
+  EXPECT_TRUE(updatesPair(out)) << out;
   EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
 }
 
@@ -244,7 +283,7 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   // The child's process group is orphaned, so the system does not stop it:
   // what shows is the terminal given back, then raw again and redrawn.
   ::kill(child.pid(), SIGTSTP);
-  EXPECT_TRUE(child.waitFor(kExitSequence + "\x1b[?25l\x1b[1;1H")) << child.output();
+  EXPECT_TRUE(child.waitFor(kExitSequence + kKeyModes + "\x1b[?25l\x1b[1;1H")) << child.output();
   EXPECT_TRUE(child.waitFor(kGreeting)) << child.output();
   EXPECT_FALSE(child.settingsAsBefore());
   child.type("q");
