@@ -25,9 +25,10 @@
 //   ESC[0;5;fg;bgm            one combined rendition per attribute change:
 //                              reset, 5 when bit 7 blinks, foreground 30-37 or
 //                              90-97 for the bright colours, background 40-47;
-//                              PC brown as 38;5;130 / 48;5;130 or
-//                              38;2;170;85;0 / 48;2;170;85;0 where the terminal
-//                              has those colours, else as 33 / 43
+//                              PC brown as 38;5;130 / 48;5;130 where the
+//                              terminal has 256 colours, else as 33 / 43; on
+//                              a terminal with 24-bit colour every colour as
+//                              the PC palette's own, 38;2;r;g;b / 48;2;r;g;b
 //   ESC[0m                    plain rendition, at exit
 //   ESC[4 q / ESC[2 q         underline cursor for overwrite, block for insert
 //   ESC[0 q                   the terminal's own cursor shape, at exit
@@ -70,8 +71,10 @@ struct CursorState {
   CursorShape shape = CursorShape::Hidden;
 };
 
-/// How PC brown (colour 6) is sent: the closest colour the terminal offers.
-enum class BrownColour { Ansi33, Palette130, TrueColour };
+/// Which colours the terminal offers: the 16 of its own palette, also the
+/// 256-colour palette (whose entry 130 is PC brown), or any 24-bit colour
+/// (the PC palette exactly).
+enum class ColourRange { Ansi16, Palette256, TrueColour };
 
 /// How the cursor shape is set: DECSCUSR, or the Linux console's own form.
 enum class CursorControl { ShapeSequence, LinuxConsole };
@@ -84,7 +87,7 @@ enum class Multiplexer { None, Tmux };
 
 /// What the renderer needs to know of the terminal it draws on.
 struct RendererOptions {
-  BrownColour brown = BrownColour::Ansi33;
+  ColourRange colours = ColourRange::Ansi16;
   CursorControl cursorControl = CursorControl::ShapeSequence;
   EraseFill eraseFill = EraseFill::Unknown;
 
