@@ -1,5 +1,6 @@
 #include "app/terminal_device.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +43,12 @@ TerminalDevice::TerminalDevice(StartPosition start)
   // Nor can such a terminal show the colour text screen; without any
   // terminal the screen in memory is one.
   showsColourText_ = terminal_ || !hasControllingTerminal();
+  // A terminal left alone shows plain lines and, typing through its own line
+  // editing, echoes them itself.
+  outputIsPlainLines_ = !outputIsConsole_ && ::isatty(STDOUT_FILENO);
+  termios input{};
+  inputEchoedByTerminal_ =
+      !inputIsConsole_ && ::tcgetattr(STDIN_FILENO, &input) == 0 && (input.c_lflag & ECHO) != 0;
 }
 
 TerminalDevice::~TerminalDevice() = default;
