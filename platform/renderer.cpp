@@ -174,6 +174,19 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
   return out;
 }
 
+std::string Renderer::sizeNotice(ScreenSize terminal) const {
+  const auto size = [](ScreenSize s) {
+    return std::to_string(s.columns) + "x" + std::to_string(s.rows);
+  };
+  std::string out;
+  out += kPlainRendition;
+  out += kEraseScreen;
+  out += "\x1b[1;1H";
+  out += "The form needs " + size(grid_) + "; the terminal is " + size(terminal) + ".";
+  out += kHideCursor;
+  return out;
+}
+
 std::string Renderer::exitSequence() const {
   std::string out;
   out += kPlainRendition;

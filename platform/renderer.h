@@ -35,6 +35,8 @@
 //   ESC[?2c / ESC[?4c         underline / lower-half cursor on the Linux
 //                              console, which knows no ESC[ q
 //   ESC[?0c                   the Linux console's own cursor, at exit
+//   ESC[0m ESC[2J ESC[1;1H    before the one-line notice that takes the
+//                              frame's place on a terminal too small for it
 //
 // Characters are sent as the UTF-8 of their code page 437 glyphs, so no cell
 // can send a control code.
@@ -108,6 +110,11 @@ class Renderer {
   /// (row-major, grid.rows x grid.columns) and the cursor; cells outside the
   /// terminal are not drawn. Empty when the terminal already shows all of it.
   std::string render(std::span<const Cell> cells, const CursorState& cursor, ScreenSize terminal);
+
+  /// What a terminal of `terminal` size, smaller than the grid, shows instead
+  /// of the frame: the sizes the frame needs and the terminal has, on an
+  /// erased screen, the cursor hidden. The next frame is drawn whole.
+  std::string sizeNotice(ScreenSize terminal) const;
 
   /// Forgets what the terminal shows, so that the next frame is drawn whole.
   void invalidate();

@@ -159,7 +159,24 @@ void Terminal::present(const Frame& frame) {
   lastFrame_ = frame;
   lastFrame_.cells = lastCells_;
   presented_ = true;
-  writeFrame(renderer_->render(lastCells_, frame.cursor, size()));
+  draw();
+}
+
+// A terminal too small for the frame would show only the part that fits,
+// boxes the operator types into included; it gets a notice instead, once
+// for each size, until it is large enough.
+void Terminal::draw() {
+  const ScreenSize terminal = size();
+  if (terminal.rows < lastFrame_.rows || terminal.columns < lastFrame_.columns) {
+    if (noticeShownFor_ != terminal) {
+      writeAll(renderer_->sizeNotice(terminal));
+      renderer_->invalidate();
+      noticeShownFor_ = terminal;
+    }
+    return;
+  }
+  noticeShownFor_.reset();
+  writeFrame(renderer_->render(lastCells_, lastFrame_.cursor, terminal));
 }
 
 void Terminal::writeFrame(std::string_view bytes) {
@@ -239,7 +256,8 @@ void Terminal::handleWakeUps() {
     writeAll(kKeyModes);
     if (presented_) {
       renderer_->invalidate();
-      writeFrame(renderer_->render(lastCells_, lastFrame_.cursor, size()));
+      noticeShownFor_.reset();
+      draw();
     }
   }
 }

@@ -97,8 +97,9 @@ class Terminal {
   /// Gives the terminal back (as `restore`) and the signals their old actions.
   ~Terminal();
 
-  /// Draws the frame, clipped to the terminal, in one write; nothing is sent
-  /// when the terminal already shows it, and nothing at all after `restore`.
+  /// Draws the frame in one write; nothing is sent when the terminal already
+  /// shows it, and nothing at all after `restore`. A terminal smaller than
+  /// the frame shows a notice of both sizes instead (Renderer::sizeNotice).
   void present(const Frame& frame);
 
   /// Sounds the bell.
@@ -143,6 +144,7 @@ class Terminal {
                          std::optional<std::chrono::steady_clock::time_point> deadline);
   void handleWakeUps();
   void writeAll(std::string_view bytes);
+  void draw();
   void writeFrame(std::string_view bytes);
   void hangUp();
 
@@ -157,6 +159,7 @@ class Terminal {
   std::vector<Cell> lastCells_;
   Frame lastFrame_;
   bool presented_ = false;
+  std::optional<ScreenSize> noticeShownFor_;
   bool restored_ = false;
   bool hungUp_ = false;
   std::string queued_;

@@ -129,7 +129,7 @@ class PtyChild {
     return now;
   }
 
- private:
+  // Reads what the child sends, waiting `waitMs` for the first bytes.
   void drain(int waitMs) {
     pollfd fd{master_, POLLIN, 0};
     while (::poll(&fd, 1, waitMs) > 0) {
@@ -141,6 +141,7 @@ class PtyChild {
     }
   }
 
+ private:
   int master_ = -1;
   int slave_ = -1;
   termios before_{};
@@ -291,6 +292,46 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kOk);
   EXPECT_TRUE(child.settingsAsBefore());
+}
+
+// A terminal smaller than the frame gets one notice of the two sizes in its
+// place; grown large enough, it gets the frame.
+TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
+  PtyChild child([] {
+    const int tty = ::open("/dev/tty", O_RDWR);
+    winsize small{};
+    small.ws_row = 10;
+    small.ws_col = 40;
+    if (tty < 0 || ::ioctl(tty, TIOCSWINSZ, &small) != 0) return kNoTerminal;
+    ::close(tty);
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    static const Cell cells[2000] = {{'F', 7}};
+    const Frame frame{cells, 25, 80, {1, 1, CursorShape::Hidden}};
+    terminal->present(frame);
+    terminal->present(frame);
+    std::string typed;
+    if (terminal->read(typed, milliseconds(5000)) != ReadResult::Bytes) return kWrongRead;
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  const std::string notice = "The form needs 80x25; the terminal is 40x10.";
+  const std::string frameDrawn = "F\x1b[1;1H";
+  EXPECT_TRUE(child.waitFor(notice)) << child.output();
+  // Shown once however often the frame is presented, and nothing of the frame.
+  child.drain(200);
+  EXPECT_EQ(child.output().find(notice), child.output().rfind(notice)) << child.output();
+  EXPECT_EQ(child.output().find(frameDrawn), std::string::npos) << child.output();
+  child.clearOutput();
+  winsize big{};
+  big.ws_row = 30;
+  big.ws_col = 100;
+  child.resize(big);
+  EXPECT_TRUE(child.waitFor(frameDrawn)) << child.output();
+  child.type("q");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
 }
 
 TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
