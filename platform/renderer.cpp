@@ -182,7 +182,7 @@ std::string Renderer::sizeNotice(ScreenSize terminal) const {
   out += kPlainRendition;
   out += kEraseScreen;
   out += "\x1b[1;1H";
-  out += "The form needs " + size(grid_) + "; the terminal is " + size(terminal) + ".";
+  out += "Form needs " + size(grid_) + "; terminal is " + size(terminal) + ".";
   out += kHideCursor;
   return out;
 }

@@ -315,7 +315,7 @@ TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
     return kOk;
   });
   ASSERT_TRUE(child.started());
-  const std::string notice = "The form needs 80x25; the terminal is 40x10.";
+  const std::string notice = "Form needs 80x25; terminal is 40x10.";
   const std::string frameDrawn = "F\x1b[1;1H";
   EXPECT_TRUE(child.waitFor(notice)) << child.output();
   // Shown once however often the frame is presented, and nothing of the frame.
