@@ -53,7 +53,6 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndTouchNothing) {
     EXPECT_TRUE(output.starts_with(c.expected)) << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << "an escape sequence was sent";
     EXPECT_EQ(session.cursorReportsSent(), 0);
-    EXPECT_EQ(output.find("users.dat"), output.rfind("users.dat")) << output;
     EXPECT_EQ(readFile(dir / "USERS.DAT"), users);
     EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kSettings);
     EXPECT_EQ(std::filesystem::last_write_time(dir / "PELTARO.CFG"), modified);
@@ -100,6 +99,7 @@ TEST(DumbTerminal, TheDialogueInPlainLines) {
   const std::string output = session.output();
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
   EXPECT_EQ(session.cursorReportsSent(), 0);
+  EXPECT_EQ(output.find("users.dat"), output.rfind("users.dat")) << output;
   EXPECT_NE(output.find("Guest Users Name :" + std::string(31, ' ') + "GUEST\r\r\n"),
             std::string::npos)
       << output;
