@@ -114,7 +114,17 @@ void expectTheDialogueTypedRight(Emulator emulator) {
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kExpectedSettings);
 
   // Every synchronized update ends once, and the key modes are left normal.
+  // The password's label is on PC brown: the exact colour where the emulator
+  // offers 24-bit colour (kitty and alacritty say so), else the 256-colour
+  // palette's brown, never the ANSI yellow.
   const std::string output = terminal.output();
+  const bool trueColour = emulator == Emulator::Kitty || emulator == Emulator::Alacritty;
+  EXPECT_NE(output.find(trueColour ? ";48;2;170;85;0m" : ";48;5;130m"), std::string::npos);
+  EXPECT_EQ(output.find(";43m"), std::string::npos);
+  // The title's yellow, in 24-bit colour as the PC shows it.
+  if (trueColour) {
+    EXPECT_NE(output.find("38;2;255;255;85;"), std::string::npos);
+  }
   EXPECT_EQ(count(output, "\x1b[?2026h"), count(output, "\x1b[?2026l"));
   EXPECT_NE(output.rfind("\x1b[?25h\x1b[?1l\x1b>"), std::string::npos);
 }
