@@ -34,6 +34,8 @@ void placeAt(TextConsole& console, FormBox field) {
   const FieldColours& colours = kFieldColours[static_cast<std::size_t>(field)];
   console.setColour(colours.foreground, colours.background);
   console.locate(formBoxRow(field), kFormBoxColumn);
+  // Plain lines show no form, so each entry is asked with the form's label.
+  if (console.outputIsPlainLines()) console.print(formBoxLabel(field));
 }
 
 // Reads a text field until `acceptable` holds. A refused entry is taken off

@@ -204,6 +204,35 @@ TEST(Dialogue, RedirectedInputRunsAWholePass) {
             std::string::npos);
 }
 
+// A terminal that cannot address the cursor: each entry is asked with the
+// form's label, and the line the terminal has echoed is not written again.
+// Where standard input is no terminal (a file), the line is still written.
+TEST(Dialogue, PlainLinesPromptEachEntryWithTheFormsLabel) {
+  for (const bool echoed : {true, false}) {
+    SCOPED_TRACE(echoed);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+    run.device.setShowsColourText(false);
+    run.device.setPlainLines(echoed ? MemoryDevice::Echo::ByTerminal : MemoryDevice::Echo::None);
+    run.device.feedInput("users.dat\nguest\n60\n100\npw\ny");
+    run.run("CONFIG");
+    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
+              "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+    const auto line = [echoed](std::string_view typed) {
+      return echoed ? std::string() : std::string(typed) + "\r\n";
+    };
+    const std::string expected =
+        "Unsupported Video Mode\r\n"
+        "Enter path to your USERS.DAT file       : " +
+        line("users.dat") + "Enter the REAL NAME of the guest user   : " + line("guest") +
+        "Reset the guest users 'time left' to?   : " + line("60") +
+        "How many CREDITS should the guest get?  : " + line("100") +
+        "Set the guest users password to?        : " + line("pw") + "\r\n\r\nGuest Users Name :";
+    EXPECT_EQ(run.device.output().substr(0, expected.size()), expected);
+  }
+}
+
 // The answer read from redirected input is the byte after the password's
 // line end: in an answer file of CR LF lines, as the host's own system writes
 // them, the LF, which confirms. A bare LF is one line end, and the byte after
@@ -291,7 +320,8 @@ TEST(Dialogue, NumbersTheRecordCannotHoldAreAskedAgain) {
       {FormBox::TimeLeft, "70000", false},     {FormBox::Credits, "2147483000", true},
       {FormBox::Credits, "2147483520", false},  // given back as 2.147484E+09
       {FormBox::Credits, "-2147483000", true},
-      {FormBox::Credits, "-2147483648", false},  // given back as -2.147484E+09 {FormBox::Credits, "3000000000", false},
+      {FormBox::Credits, "-2147483648", false},  // given back as -2.147484E+09
+      {FormBox::Credits, "3000000000", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

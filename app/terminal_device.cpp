@@ -1,5 +1,6 @@
 #include "app/terminal_device.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,8 +34,7 @@ TerminalDevice::TerminalDevice(StartPosition start)
           terminalKind(environment("TERM")) == TerminalKind::Screen
               ? Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal : KeySource::Redirected)
               : nullptr),
-      decoder_(environment("TERM") == "linux" ? TerminalFlavour::LinuxConsole
-                                              : TerminalFlavour::Generic),
+      decoder_(terminalFlavour(environment("TERM"))),
       start_(start) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.
@@ -43,6 +43,12 @@ TerminalDevice::TerminalDevice(StartPosition start)
   // Nor can such a terminal show the colour text screen; without any
   // terminal the screen in memory is one.
   showsColourText_ = terminal_ || !hasControllingTerminal();
+  // A terminal left alone shows plain lines and, typing through its own line
+  // editing, echoes them itself.
+  outputIsPlainLines_ = !outputIsConsole_ && ::isatty(STDOUT_FILENO);
+  termios input{};
+  inputEchoedByTerminal_ =
+      !inputIsConsole_ && ::tcgetattr(STDIN_FILENO, &input) == 0 && (input.c_lflag & ECHO) != 0;
 }
 
 TerminalDevice::~TerminalDevice() = default;

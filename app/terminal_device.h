@@ -25,6 +25,8 @@ class TerminalDevice : public ConsoleDevice {
   bool outputIsConsole() const override { return outputIsConsole_; }
   bool inputIsConsole() const override { return inputIsConsole_; }
   bool showsColourText() const override { return showsColourText_; }
+  bool outputIsPlainLines() const override { return outputIsPlainLines_; }
+  bool inputEchoedByTerminal() const override { return inputEchoedByTerminal_; }
   std::optional<std::pair<int, int>> startPosition() override;
 
   void present(const Screen& screen) override;
@@ -48,6 +50,8 @@ class TerminalDevice : public ConsoleDevice {
   bool outputIsConsole_ = false;
   bool inputIsConsole_ = false;
   bool showsColourText_ = true;
+  bool outputIsPlainLines_ = false;
+  bool inputEchoedByTerminal_ = false;
   std::string input_;
   std::size_t inputPosition_ = 0;
   bool inputEnded_ = false;

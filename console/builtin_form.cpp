@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "console/screen_image.h"
+#include "platform/cell.h"
 
 namespace peltaro {
 
@@ -114,5 +116,41 @@ constexpr Block kBlock = makeBlock();
 }  // namespace
 
 ScreenImage builtInForm() { return kBlock; }
+
+namespace {
+
+// The form's cells, drawn once in memory.
+class FormCells : public ImageTarget {
+ public:
+  FormCells() { drawImage(*this, builtInForm(), 0); }
+  bool isColourTextScreen() const override { return true; }
+  void writeCell(int index, std::uint8_t character, std::uint8_t) override {
+    characters_[static_cast<std::size_t>(index)] = static_cast<char>(character);
+  }
+  void writeStandardOutput(std::string_view) override {}
+  // Row and column from 1; `count` characters.
+  std::string_view text(int row, int column, int count) const {
+    return std::string_view(characters_.data(), characters_.size())
+        .substr(static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1),
+                static_cast<std::size_t>(count));
+  }
+
+ private:
+  std::array<char, kScreenCells> characters_{};
+};
+
+bool isShadeOrBlank(char c) {
+  const auto b = static_cast<std::uint8_t>(c);
+  return b == ' ' || b == 0xB0 || b == 0xB1 || b == 0xB2 || b == 0xDB;
+}
+
+}  // namespace
+
+std::string formBoxLabel(FormBox box) {
+  static const FormCells form;
+  std::string_view label = form.text(formBoxRow(box), 1, kFormBoxColumn - 1);
+  while (!label.empty() && isShadeOrBlank(label.front())) label.remove_prefix(1);
+  return std::string(label);
+}
 
 }  // namespace peltaro

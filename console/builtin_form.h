@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "console/screen_image.h"
 
@@ -20,5 +21,9 @@ inline constexpr int kFormBoxColumn = 47;
 
 /// The row of a box: 8, 11, 14, 17 or 20, a label row and a shadow row apart.
 constexpr int formBoxRow(FormBox box) { return 8 + 3 * static_cast<int>(box); }
+
+/// The form's label of a box as the form shows it on the box's row, ": "
+/// at its end included.
+std::string formBoxLabel(FormBox box);
 
 }  // namespace peltaro

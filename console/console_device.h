@@ -26,6 +26,12 @@ class ConsoleDevice {
   virtual bool inputIsConsole() const = 0;
   /// False when the display cannot show a colour text screen.
   virtual bool showsColourText() const { return true; }
+  /// Whether standard output, not the console, is still a terminal: one that
+  /// shows plain lines only, as it cannot address the cursor.
+  virtual bool outputIsPlainLines() const { return false; }
+  /// Whether standard input, not the console, is a terminal that echoes each
+  /// line typed through its own line editing.
+  virtual bool inputEchoedByTerminal() const { return false; }
   /// Where the display's cursor stood at start (row, column), if known.
   virtual std::optional<std::pair<int, int>> startPosition() { return std::nullopt; }
 

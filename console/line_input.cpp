@@ -38,8 +38,11 @@ std::string TextConsole::readLine(std::string_view prompt, LineEnd end) {
   }
   if (shown) acceptLine(end, editor.position());
   if (!outputIsConsole_) {
-    device_.writeOutput(editor.line());
-    device_.writeOutput(kLineEnd);
+    // A terminal that echoes has shown the line and its end already.
+    if (!device_.inputEchoedByTerminal()) {
+      device_.writeOutput(editor.line());
+      device_.writeOutput(kLineEnd);
+    }
     outputColumn_ = 1;
   }
   return editor.line();

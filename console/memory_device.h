@@ -31,6 +31,14 @@ class MemoryDevice : public ConsoleDevice {
   void sendSignal(int signal) { script_.push_back({Step::Kind::Signal, {}, signal}); }
   void feedInput(std::string_view bytes) { input_.append(bytes); }
   void setShowsColourText(bool shows) { showsColourText_ = shows; }
+  /// Whether a plain-line terminal's line editing echoes what is typed.
+  enum class Echo { None, ByTerminal };
+  /// Standard output becomes a terminal of plain lines, standard input one
+  /// that echoes as `echo` says.
+  void setPlainLines(Echo echo) {
+    plainLines_ = true;
+    echoed_ = echo == Echo::ByTerminal;
+  }
   void setStartPosition(int row, int column) { start_ = std::pair{row, column}; }
 
   const std::string& output() const { return output_; }
@@ -42,6 +50,8 @@ class MemoryDevice : public ConsoleDevice {
   bool outputIsConsole() const override { return outputIsConsole_; }
   bool inputIsConsole() const override { return inputIsConsole_; }
   bool showsColourText() const override { return showsColourText_; }
+  bool outputIsPlainLines() const override { return plainLines_; }
+  bool inputEchoedByTerminal() const override { return echoed_; }
   std::optional<std::pair<int, int>> startPosition() override { return start_; }
   void present(const Screen&) override { ++presents_; }
   void bell() override { ++bells_; }
@@ -58,6 +68,8 @@ class MemoryDevice : public ConsoleDevice {
   bool outputIsConsole_;
   bool inputIsConsole_;
   bool showsColourText_ = true;
+  bool plainLines_ = false;
+  bool echoed_ = false;
   std::optional<std::pair<int, int>> start_;
   struct Step {
     enum class Kind { Key, KeyDuringPause, Pause, Signal };

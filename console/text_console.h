@@ -61,6 +61,8 @@ class TextConsole : public ImageTarget {
   const Screen& screen() const { return screen_; }
   CellAttribute attribute() const { return attribute_; }
   bool outputIsConsole() const { return outputIsConsole_; }
+  /// Standard output is a terminal that shows plain lines (see ConsoleDevice).
+  bool outputIsPlainLines() const { return device_.outputIsPlainLines(); }
   bool inputIsConsole() const { return inputIsConsole_; }
 
  private:

@@ -141,9 +141,11 @@ std::vector<peltaro::KeyEvent> feedGroups(const std::vector<Piece>& pieces, cons
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   peltaro::fuzz::FuzzInput input(data, size);
   const std::uint8_t flags = input.byte();
-  const Setup setup{
-      (flags & 1) != 0 ? peltaro::TerminalFlavour::LinuxConsole : peltaro::TerminalFlavour::Generic,
-      (flags & 2) != 0};
+  // Bits 0 and 2: the flavour; bit 1: a cursor report awaited.
+  static constexpr peltaro::TerminalFlavour kFlavours[] = {
+      peltaro::TerminalFlavour::Generic, peltaro::TerminalFlavour::LinuxConsole,
+      peltaro::TerminalFlavour::St, peltaro::TerminalFlavour::Generic};
+  const Setup setup{kFlavours[(flags & 1) | ((flags >> 1) & 2)], (flags & 2) != 0};
   std::vector<Piece> pieces;
   while (!input.empty()) {
     // The shape byte: below 0x80 a piece of its own bytes, from 0x80 a run.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace peltaro {
@@ -11,6 +12,12 @@ inline constexpr int kScreenCells = kScreenRows * kScreenColumns;
 
 /// The colour byte of a cell: bits 0-3 foreground, 4-6 background, 7 blink.
 using CellAttribute = std::uint8_t;
+
+/// The PC colour text screen's palette as 0xRRGGBB, colour numbers 0-15.
+inline constexpr std::array<std::uint32_t, 16> kPcPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
 
 /// One character cell of a PC colour text screen: a code page 437 byte and
 /// its colour byte (bits 0-3 foreground, 4-6 background, 7 blink).

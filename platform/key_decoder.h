@@ -18,6 +18,8 @@ namespace peltaro {
 enum class TerminalFlavour {
   Generic,       ///< xterm, tmux/screen, rxvt and their kin.
   LinuxConsole,  ///< TERM=linux: `CSI P` is Pause, `CSI 23~`/`24~` are Shift+F1/F2.
+  St,            ///< st with its keypad in numeric mode: `CSI P` is Del, `CSI 4h` Ins,
+                 ///< `CSI J` Ctrl-End.
 };
 
 struct KeySequence;

@@ -124,7 +124,8 @@ const std::vector<Case>& cases() {
 
       // Cursor and editing keys
       {once("\x1b[A\x1b[B\x1b[C\x1b[D"), {ext(72), ext(80), ext(77), ext(75)}},
-      {once("\x1bOA\x1bOB\x1bOC\x1bOD"), {ext(72), ext(80), ext(77), ext(75)}},
+      // SS3 arrows are PuTTY's Ctrl+arrows: the cursor keys are kept in normal mode.
+      {once("\x1bOA\x1bOB\x1bOC\x1bOD"), {other(), other(), ext(116), ext(115)}},
       {once("\x1b[H\x1b[F\x1bOH\x1bOF"), {ext(71), ext(79), ext(71), ext(79)}},
       {once("\x1b[1~\x1b[4~\x1b[7~\x1b[8~"), {ext(71), ext(79), ext(71), ext(79)}},
       {once("\x1b[2~\x1b[3~\x1b[5~\x1b[6~"), {ext(82), ext(83), ext(73), ext(81)}},
@@ -226,7 +227,7 @@ const std::vector<Case>& cases() {
       {once("\xf4\x90\x80\x80"), {other(), other(), other(), other()}},
 
       // Sequences dropped whole
-      {once("\x1b[99~\x1b[E\x1bOx\x1b[[Z"), {}},
+      {once("\x1b[99~\x1b[E\x1bOz\x1b[[Z"), {}},
       {once("\x1b[200~ab\x1b[201~"), {ch('a'), ch('b')}},
       {once("\x1b[<0;3;4M\x1b[97u\x1b[1 Ax"), {ch('x')}},
       {once("\x1b[?2026;2$y"), {}},

@@ -5,6 +5,7 @@
 // Only the key sequence reader uses it.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -88,10 +89,6 @@ inline constexpr Row kLetterKeys[] = {
     {"\x1b[B", named(Down)},
     {"\x1b[C", named(Right)},
     {"\x1b[D", named(Left)},
-    {"\x1bOA", named(Up)},
-    {"\x1bOB", named(Down)},
-    {"\x1bOC", named(Right)},
-    {"\x1bOD", named(Left)},
     // Home and End
     {"\x1b[H", named(Home)},
     {"\x1b[F", named(End)},
@@ -110,6 +107,12 @@ inline constexpr Row kLetterKeys[] = {
 
 // Keys sent only as written, with no modifier forms of their own.
 inline constexpr Row kPlainKeys[] = {
+    // PuTTY: Ctrl+arrows after SS3. The program keeps the cursor keys in
+    // normal mode, where no terminal sends SS3 for a plain arrow.
+    {"\x1bOA", named(Up, kCtrl)},
+    {"\x1bOB", named(Down, kCtrl)},
+    {"\x1bOC", named(Right, kCtrl)},
+    {"\x1bOD", named(Left, kCtrl)},
     // rxvt: Shift+arrows after CSI, Ctrl+arrows after SS3
     {"\x1b[a", named(Up, kShift)},
     {"\x1b[b", named(Down, kShift)},
@@ -126,6 +129,40 @@ inline constexpr Row kPlainKeys[] = {
     {"\x1b[[D", functionKey(4)},
     {"\x1b[[E", functionKey(5)},
 };
+
+// st's own sequences while its keypad is in numeric mode, where st sends
+// them in place of the `CSI n ~` and modified forms; looked up first there.
+inline constexpr Row kStKeys[] = {
+    {"\x1b[P", named(Delete)},          {"\x1b[4h", named(Insert)},
+    {"\x1b[J", named(End, kCtrl)},      {"\x1b[M", named(Delete, kCtrl)},
+    {"\x1b[L", named(Insert, kCtrl)},   {"\x1b[2K", named(Delete, kShift)},
+    {"\x1b[4l", named(Insert, kShift)}, {"\x1b[2J", named(Home, kShift)},
+    {"\x1b[K", named(End, kShift)},
+};
+
+/// One sequence that stands for a typed character.
+struct CharacterRow {
+  std::string_view bytes;
+  std::uint8_t character;
+};
+
+// The keypad in application mode (left so by another program, or set by
+// the terminal's own settings) sends SS3 and a letter for its keys.
+inline constexpr CharacterRow kApplicationKeypad[] = {
+    {"\x1bOM", 13},  {"\x1bOI", 9},   {"\x1bOX", '='}, {"\x1bOj", '*'}, {"\x1bOk", '+'},
+    {"\x1bOl", ','}, {"\x1bOm", '-'}, {"\x1bOn", '.'}, {"\x1bOo", '/'}, {"\x1bOp", '0'},
+    {"\x1bOq", '1'}, {"\x1bOr", '2'}, {"\x1bOs", '3'}, {"\x1bOt", '4'}, {"\x1bOu", '5'},
+    {"\x1bOv", '6'}, {"\x1bOw", '7'}, {"\x1bOx", '8'}, {"\x1bOy", '9'},
+};
+
+/// The character of the row whose bytes are `bytes`, if one is.
+template <std::size_t N>
+std::optional<std::uint8_t> findCharacter(const CharacterRow (&rows)[N], std::string_view bytes) {
+  for (const CharacterRow& row : rows) {
+    if (row.bytes == bytes) return row.character;
+  }
+  return std::nullopt;
+}
 
 /// The key of the row whose bytes are `bytes`, if one is.
 template <std::size_t N>

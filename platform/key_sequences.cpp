@@ -180,6 +180,12 @@ KeySequence interpretCsi(std::size_t length, std::string_view params,
     return dropped(length);
   }
   if (!intermediates.empty()) return dropped(length);
+  if (reading.flavour == TerminalFlavour::St) {
+    const std::string sequence = "\x1b[" + std::string(params) + final;
+    if (std::optional<Press> press = find(kStKeys, sequence)) {
+      return pressed(length, *press, reading);
+    }
+  }
   const std::optional<std::vector<int>> fields = parseFields(params);
   if (!fields) return dropped(length);
   const std::vector<int>& f = *fields;
@@ -264,6 +270,9 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
   }
   if (std::optional<Press> press = find(kPlainKeys, plain)) {
     return pressed(i + 1, *press, reading);
+  }
+  if (std::optional<std::uint8_t> character = findCharacter(kApplicationKeypad, plain)) {
+    return fixed(i + 1, Key::character(*character), reading);
   }
   return dropped(i + 1);
 }

@@ -8,8 +8,8 @@
 namespace peltaro {
 namespace {
 
-constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
-constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+constexpr std::string_view kBeginUpdate = kBeginSynchronizedUpdate;
+constexpr std::string_view kEndUpdate = kEndSynchronizedUpdate;
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kAutowrapOff = "\x1b[?7l";
@@ -27,15 +27,29 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+// Terminal types whose emulators all take the 256-colour palette, though
+// the name does not say so (xterm, pterm and mlterm say "xterm"). The Linux
+// console is not among them: its colour 3 is PC brown already. Nor is GNU
+// screen, which passes on only what the terminal outside it has.
+constexpr std::array<std::string_view, 9> k256ColourFamilies = {
+    "xterm", "rxvt", "st", "stterm", "putty", "mlterm", "kitty", "alacritty", "tmux"};
+
+bool takes256Colours(std::string_view term) {
+  if (contains(term, "256color")) return true;
+  const std::string_view firstWord = term.substr(0, term.find('-'));
+  return std::find(k256ColourFamilies.begin(), k256ColourFamilies.end(), firstWord) !=
+         k256ColourFamilies.end();
+}
+
 }  // namespace
 
 RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_view colourTerm,
                                              Multiplexer multiplexer) {
   RendererOptions options;
   if (colourTerm == "truecolor" || colourTerm == "24bit") {
-    options.brown = BrownColour::TrueColour;
-  } else if (contains(term, "256color")) {
-    options.brown = BrownColour::Palette130;
+    options.colours = ColourRange::TrueColour;
+  } else if (takes256Colours(term)) {
+    options.colours = ColourRange::Palette256;
   }
   if (term == "linux") options.cursorControl = CursorControl::LinuxConsole;
   // Nearly every terminal erases in the current background. GNU screen does
@@ -160,9 +174,21 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
   return out;
 }
 
+std::string Renderer::sizeNotice(ScreenSize terminal) const {
+  const auto size = [](ScreenSize s) {
+    return std::to_string(s.columns) + "x" + std::to_string(s.rows);
+  };
+  std::string out;
+  out += kPlainRendition;
+  out += kEraseScreen;
+  out += "\x1b[1;1H";
+  out += "Form needs " + size(grid_) + "; terminal is " + size(terminal) + ".";
+  out += kHideCursor;
+  return out;
+}
+
 std::string Renderer::exitSequence() const {
   std::string out;
-  out += kEndUpdate;
   out += kPlainRendition;
   out += kAutowrapOn;
   out += options_.cursorControl == CursorControl::LinuxConsole ? kLinuxDefaultShape : kDefaultShape;
@@ -221,17 +247,17 @@ void Renderer::appendAttribute(std::string& out, std::uint8_t attribute) const {
 
 // `base` is 30 for a foreground, 40 for a background.
 void Renderer::appendColour(std::string& out, int colour, int base) const {
-  if (colour == kPcBrown) {
-    switch (options_.brown) {
-      case BrownColour::Ansi33:
-        break;
-      case BrownColour::Palette130:
-        out += base == 30 ? "38;5;130" : "48;5;130";
-        return;
-      case BrownColour::TrueColour:
-        out += base == 30 ? "38;2;170;85;0" : "48;2;170;85;0";
-        return;
-    }
+  if (options_.colours == ColourRange::TrueColour) {
+    // The terminal's own palette may differ from the PC's a long way.
+    const std::uint32_t rgb = kPcPalette[static_cast<std::size_t>(colour)];
+    out += base == 30 ? "38;2;" : "48;2;";
+    out += std::to_string(rgb >> 16) + ';' + std::to_string((rgb >> 8) & 0xFF) + ';' +
+           std::to_string(rgb & 0xFF);
+    return;
+  }
+  if (colour == kPcBrown && options_.colours == ColourRange::Palette256) {
+    out += base == 30 ? "38;5;130" : "48;5;130";
+    return;
   }
   const int bright = colour >= 8 ? 60 : 0;
   out += std::to_string(base + bright + kAnsiOfPc[colour & 7]);

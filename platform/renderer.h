@@ -6,7 +6,9 @@
 //   ESC[?2026h / ESC[?2026l   begin / end a synchronized update around an
 //                              update of more than one run of cells, or one
 //                              that erases, so the terminal shows it whole;
-//                              terminals that do not know it ignore it
+//                              terminals that do not know it ignore it. Each
+//                              end pairs a begin of the same update: some
+//                              terminals complain of an end without one
 //   ESC[?25l / ESC[?25h       hide / show the cursor; hidden while drawing,
 //                              except for one run that starts at the cursor
 //                              and ends where the cursor is to stay (an
@@ -23,15 +25,18 @@
 //   ESC[0;5;fg;bgm            one combined rendition per attribute change:
 //                              reset, 5 when bit 7 blinks, foreground 30-37 or
 //                              90-97 for the bright colours, background 40-47;
-//                              PC brown as 38;5;130 / 48;5;130 or
-//                              38;2;170;85;0 / 48;2;170;85;0 where the terminal
-//                              has those colours, else as 33 / 43
+//                              PC brown as 38;5;130 / 48;5;130 where the
+//                              terminal has 256 colours, else as 33 / 43; on
+//                              a terminal with 24-bit colour every colour as
+//                              the PC palette's own, 38;2;r;g;b / 48;2;r;g;b
 //   ESC[0m                    plain rendition, at exit
 //   ESC[4 q / ESC[2 q         underline cursor for overwrite, block for insert
 //   ESC[0 q                   the terminal's own cursor shape, at exit
 //   ESC[?2c / ESC[?4c         underline / lower-half cursor on the Linux
 //                              console, which knows no ESC[ q
 //   ESC[?0c                   the Linux console's own cursor, at exit
+//   ESC[0m ESC[2J ESC[1;1H    before the one-line notice that takes the
+//                              frame's place on a terminal too small for it
 //
 // Characters are sent as the UTF-8 of their code page 437 glyphs, so no cell
 // can send a control code.
@@ -47,6 +52,10 @@
 #include "platform/cell.h"
 
 namespace peltaro {
+
+/// The bytes that begin and end a synchronized update.
+inline constexpr std::string_view kBeginSynchronizedUpdate = "\x1b[?2026h";
+inline constexpr std::string_view kEndSynchronizedUpdate = "\x1b[?2026l";
 
 /// A size in character cells.
 struct ScreenSize {
@@ -64,8 +73,10 @@ struct CursorState {
   CursorShape shape = CursorShape::Hidden;
 };
 
-/// How PC brown (colour 6) is sent: the closest colour the terminal offers.
-enum class BrownColour { Ansi33, Palette130, TrueColour };
+/// Which colours the terminal offers: the 16 of its own palette, also the
+/// 256-colour palette (whose entry 130 is PC brown), or any 24-bit colour
+/// (the PC palette exactly).
+enum class ColourRange { Ansi16, Palette256, TrueColour };
 
 /// How the cursor shape is set: DECSCUSR, or the Linux console's own form.
 enum class CursorControl { ShapeSequence, LinuxConsole };
@@ -78,7 +89,7 @@ enum class Multiplexer { None, Tmux };
 
 /// What the renderer needs to know of the terminal it draws on.
 struct RendererOptions {
-  BrownColour brown = BrownColour::Ansi33;
+  ColourRange colours = ColourRange::Ansi16;
   CursorControl cursorControl = CursorControl::ShapeSequence;
   EraseFill eraseFill = EraseFill::Unknown;
 
@@ -100,12 +111,18 @@ class Renderer {
   /// terminal are not drawn. Empty when the terminal already shows all of it.
   std::string render(std::span<const Cell> cells, const CursorState& cursor, ScreenSize terminal);
 
+  /// What a terminal of `terminal` size, smaller than the grid, shows instead
+  /// of the frame: the sizes the frame needs and the terminal has, on an
+  /// erased screen, the cursor hidden. The next frame is drawn whole.
+  std::string sizeNotice(ScreenSize terminal) const;
+
   /// Forgets what the terminal shows, so that the next frame is drawn whole.
   void invalidate();
 
-  /// The bytes that give the terminal back its plain state at the end: no
-  /// synchronized update, plain rendition, autowrap on, the terminal's own
-  /// cursor shown. The cursor stays where the last frame left it.
+  /// The bytes that give the terminal back its plain state at the end: plain
+  /// rendition, autowrap on, the terminal's own cursor shown. The cursor
+  /// stays where the last frame left it. Every update ends its own
+  /// synchronized update, so none is open here.
   std::string exitSequence() const;
 
   ScreenSize grid() const { return grid_; }

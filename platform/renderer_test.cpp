@@ -107,6 +107,14 @@ TEST(RendererTest, ClipsToASmallerTerminal) {
   EXPECT_NE(grown.find("ijkY"), std::string::npos);
 }
 
+TEST(RendererTest, TheSizeNoticeNamesBothSizes) {
+  const Renderer renderer({25, 80}, {});
+  EXPECT_EQ(renderer.sizeNotice({10, 40}),
+            "\x1b[0m\x1b[2J\x1b[1;1HForm needs 80x25; terminal is 40x10.\x1b[?25l");
+  EXPECT_EQ(renderer.sizeNotice({25, 79}),
+            "\x1b[0m\x1b[2J\x1b[1;1HForm needs 80x25; terminal is 79x25.\x1b[?25l");
+}
+
 TEST(RendererTest, EveryByteIsSentAsItsGlyph) {
   Renderer renderer({1, 5}, {});
   const std::vector<Cell> cells = {
@@ -118,25 +126,32 @@ TEST(RendererTest, EveryByteIsSentAsItsGlyph) {
 TEST(RendererTest, AttributesBecomeOneCombinedRendition) {
   struct Case {
     std::uint8_t attribute;
-    BrownColour brown;
+    ColourRange colours;
     std::string_view rendition;
   };
+  using enum ColourRange;
   const Case cases[] = {
-      {0x07, BrownColour::Ansi33, "0;37;40"},
-      {0x0F, BrownColour::Ansi33, "0;97;40"},
-      {0x8C, BrownColour::Ansi33, "0;5;91;40"},  // blinking light red
-      {0x4E, BrownColour::Ansi33, "0;93;41"},    // yellow is bright brown
-      {0x71, BrownColour::Ansi33, "0;34;47"},
-      {0x06, BrownColour::Ansi33, "0;33;40"},
-      {0x60, BrownColour::Ansi33, "0;30;43"},
-      {0x06, BrownColour::Palette130, "0;38;5;130;40"},
-      {0x60, BrownColour::Palette130, "0;30;48;5;130"},
-      {0xE6, BrownColour::TrueColour, "0;5;38;2;170;85;0;48;2;170;85;0"},
+      {0x07, Ansi16, "0;37;40"},
+      {0x0F, Ansi16, "0;97;40"},
+      {0x8C, Ansi16, "0;5;91;40"},  // blinking light red
+      {0x4E, Ansi16, "0;93;41"},    // yellow is bright brown
+      {0x71, Ansi16, "0;34;47"},
+      {0x06, Ansi16, "0;33;40"},
+      {0x60, Ansi16, "0;30;43"},
+      {0x06, Palette256, "0;38;5;130;40"},
+      {0x60, Palette256, "0;30;48;5;130"},
+      {0x1E, Palette256, "0;93;44"},
+      // 24-bit colour: every colour exactly as the PC shows it.
+      {0xE6, TrueColour, "0;5;38;2;170;85;0;48;2;170;85;0"},
+      {0x07, TrueColour, "0;38;2;170;170;170;48;2;0;0;0"},
+      {0x1E, TrueColour, "0;38;2;255;255;85;48;2;0;0;170"},
+      {0x78, TrueColour, "0;38;2;85;85;85;48;2;170;170;170"},
+      {0x3D, TrueColour, "0;38;2;255;85;255;48;2;0;170;170"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attribute));
     RendererOptions options;
-    options.brown = c.brown;
+    options.colours = c.colours;
     Renderer renderer({1, 1}, options);
     const std::string out = renderer.render({{Cell{'X', c.attribute}}}, hiddenAt(1, 1), kBig);
     EXPECT_NE(out.find("\x1b[" + std::string(c.rendition) + "mX"), std::string::npos) << out;
@@ -227,44 +242,54 @@ TEST(RendererTest, OptionsFollowTheTerminalsName) {
     std::string_view term;
     std::string_view colourTerm;
     Multiplexer multiplexer;
-    BrownColour brown;
+    ColourRange colours;
     CursorControl control;
     EraseFill erase;
   };
+  using enum ColourRange;
   const Case cases[] = {
-      {"xterm", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
+      // xterm, pterm and mlterm call themselves "xterm" and have 256 colours.
+      {"xterm", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
        EraseFill::CurrentBackground},
-      {"xterm-256color", "", Multiplexer::None, BrownColour::Palette130,
-       CursorControl::ShapeSequence, EraseFill::CurrentBackground},
-      {"xterm-256color", "truecolor", Multiplexer::None, BrownColour::TrueColour,
-       CursorControl::ShapeSequence, EraseFill::CurrentBackground},
-      {"linux", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::LinuxConsole,
+      {"xterm-256color", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
        EraseFill::CurrentBackground},
-      {"screen", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
-       EraseFill::Unknown},
-      {"screen-256color", "", Multiplexer::Tmux, BrownColour::Palette130,
-       CursorControl::ShapeSequence, EraseFill::CurrentBackground},
-      {"dumb", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
-       EraseFill::Unknown},
-      {"", "", Multiplexer::None, BrownColour::Ansi33, CursorControl::ShapeSequence,
-       EraseFill::Unknown},
+      {"xterm", "truecolor", Multiplexer::None, TrueColour, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"alacritty", "24bit", Multiplexer::None, TrueColour, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"rxvt-unicode", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"st", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"putty", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"xterm", "yes", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"linux", "", Multiplexer::None, Ansi16, CursorControl::LinuxConsole,
+       EraseFill::CurrentBackground},
+      {"vt100", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"screen", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence, EraseFill::Unknown},
+      {"screen-256color", "", Multiplexer::Tmux, Palette256, CursorControl::ShapeSequence,
+       EraseFill::CurrentBackground},
+      {"dumb", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence, EraseFill::Unknown},
+      {"", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence, EraseFill::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + "/" + std::string(c.colourTerm));
     const RendererOptions options =
         RendererOptions::forTerminal(c.term, c.colourTerm, c.multiplexer);
-    EXPECT_EQ(options.brown, c.brown);
+    EXPECT_EQ(options.colours, c.colours);
     EXPECT_EQ(options.cursorControl, c.control);
     EXPECT_EQ(options.eraseFill, c.erase);
   }
 }
 
 TEST(RendererTest, ExitSequenceGivesBackThePlainTerminal) {
-  EXPECT_EQ(Renderer({25, 80}, {}).exitSequence(), "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
+  EXPECT_EQ(Renderer({25, 80}, {}).exitSequence(), "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
   RendererOptions console;
   console.cursorControl = CursorControl::LinuxConsole;
-  EXPECT_EQ(Renderer({25, 80}, console).exitSequence(),
-            "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?0c\x1b[?25h");
+  EXPECT_EQ(Renderer({25, 80}, console).exitSequence(), "\x1b[0m\x1b[?7h\x1b[?0c\x1b[?25h");
 }
 
 }  // namespace

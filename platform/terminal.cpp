@@ -25,6 +25,9 @@ constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
 // not to be noticed at the start.
 constexpr std::chrono::milliseconds kQueryTimeout{100};
 constexpr char kBell = '\a';
+// Normal cursor keys and a numeric keypad, the modes the key decoder reads
+// keys in; set at the start and after a stop, and left so at the end.
+constexpr std::string_view kKeyModes = "\x1b[?1l\x1b>";
 
 // A failure to set the terminal up: which call failed, and why.
 [[noreturn]] void failSetUp(const char* call, int error) {
@@ -81,12 +84,13 @@ Terminal::Terminal(int fd, const termios& saved, RendererOptions options, KeySou
   wakeRead_ = wake[0];
   signalSafe_.wakeWrite = wake[1];
   try {
-    const std::string exit = Renderer({1, 1}, options_).exitSequence();
+    const std::string exit = Renderer({1, 1}, options_).exitSequence() + std::string(kKeyModes);
     signalSafe_.exitLength = std::min(exit.size(), signalSafe_.exitBytes.size());
     std::memcpy(signalSafe_.exitBytes.data(), exit.data(), signalSafe_.exitLength);
     clearTerminationSignal();
     signals_.emplace(signalSafe_);
     enterRawMode();
+    writeAll(kKeyModes);
   } catch (...) {
     signalSafe_.rawActive = 0;
     retryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &saved); });
@@ -166,7 +170,31 @@ void Terminal::present(const Frame& frame) {
   lastFrame_ = frame;
   lastFrame_.cells = lastCells_;
   presented_ = true;
-  writeAll(renderer_->render(lastCells_, frame.cursor, size()));
+  draw();
+}
+
+// A terminal too small for the frame would show only the part that fits,
+// boxes the operator types into included; it gets a notice instead, once
+// for each size, until it is large enough.
+void Terminal::draw() {
+  const ScreenSize terminal = size();
+  if (terminal.rows < lastFrame_.rows || terminal.columns < lastFrame_.columns) {
+    if (noticeShownFor_ != terminal) {
+      writeAll(renderer_->sizeNotice(terminal));
+      renderer_->invalidate();
+      noticeShownFor_ = terminal;
+    }
+    return;
+  }
+  noticeShownFor_.reset();
+  writeFrame(renderer_->render(lastCells_, lastFrame_.cursor, terminal));
+}
+
+void Terminal::writeFrame(std::string_view bytes) {
+  // A stop or a crash in the middle closes the update the frame began.
+  signalSafe_.updateOpen = bytes.starts_with(kBeginSynchronizedUpdate) ? 1 : 0;
+  writeAll(bytes);
+  signalSafe_.updateOpen = 0;
 }
 
 void Terminal::bell() {
@@ -238,9 +266,14 @@ void Terminal::handleWakeUps() {
   while ((n = retryOnInterrupt([&] { return ::read(wakeRead_, reasons, sizeof reasons); })) > 0) {
     for (ssize_t i = 0; i < n; ++i) repaint = repaint || reasons[i] == kWakeRepaint;
   }
-  if (repaint && presented_ && !restored_) {
-    renderer_->invalidate();
-    writeAll(renderer_->render(lastCells_, lastFrame_.cursor, size()));
+  if (repaint && !restored_) {
+    // After a stop, whatever ran meanwhile may have changed the key modes.
+    writeAll(kKeyModes);
+    if (presented_) {
+      renderer_->invalidate();
+      noticeShownFor_.reset();
+      draw();
+    }
   }
 }
 

@@ -9,6 +9,13 @@
 //              every terminal that answers at all does, so it marks the end
 //              of the answers to a query
 //   BEL (7)    the bell
+//   ESC[?1l ESC>  cursor keys in normal mode, keypad in numeric mode: at the
+//              start, after a stop and at the end. The key decoder reads
+//              the keys as they are sent in these modes (st's own Del and
+//              Ins, PuTTY's SS3 Ctrl+arrows), whatever another program left
+//              set; a shell expects them so too
+//   ESC[?2026l at the end only when a stop or a crash came in the middle of
+//              a synchronized update, to close it
 //
 // Signals (terminal_signals.h): TERM, HUP, INT, QUIT and every other signal
 // whose default action ends the process (USR1, ALRM, the real-time signals,
@@ -96,8 +103,9 @@ class Terminal {
   /// Gives the terminal back (as `restore`) and the signals their old actions.
   ~Terminal();
 
-  /// Draws the frame, clipped to the terminal, in one write; nothing is sent
-  /// when the terminal already shows it, and nothing at all after `restore`.
+  /// Draws the frame in one write; nothing is sent when the terminal already
+  /// shows it, and nothing at all after `restore`. A terminal smaller than
+  /// the frame shows a notice of both sizes instead (Renderer::sizeNotice).
   void present(const Frame& frame);
 
   /// Sounds the bell.
@@ -143,6 +151,8 @@ class Terminal {
                          std::optional<std::chrono::steady_clock::time_point> deadline);
   void handleWakeUps();
   void writeAll(std::string_view bytes);
+  void draw();
+  void writeFrame(std::string_view bytes);
   void hangUp();
 
   // The terminal's descriptor, settings and exit bytes, as the signal
@@ -156,6 +166,7 @@ class Terminal {
   std::vector<Cell> lastCells_;
   Frame lastFrame_;
   bool presented_ = false;
+  std::optional<ScreenSize> noticeShownFor_;
   bool restored_ = false;
   bool hungUp_ = false;
   std::string queued_;

@@ -27,6 +27,13 @@ TerminalKind terminalKind(std::string_view term) {
   return TerminalKind::Screen;
 }
 
+TerminalFlavour terminalFlavour(std::string_view term) {
+  if (term == "linux") return TerminalFlavour::LinuxConsole;
+  const std::string_view firstWord = term.substr(0, term.find('-'));
+  if (firstWord == "st" || firstWord == "stterm") return TerminalFlavour::St;
+  return TerminalFlavour::Generic;
+}
+
 bool hasControllingTerminal() {
   const int fd =
       retryOnInterrupt([] { return ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC); });

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/key_decoder.h"
+
 namespace peltaro {
 
 /// What a terminal type can show: the drawn colour screen, or plain lines only.
@@ -14,6 +16,11 @@ enum class TerminalKind { Screen, PlainLines };
 /// xterm-style sequences the renderer sends, as virtually all terminals in use
 /// do; no terminal description database is consulted.
 TerminalKind terminalKind(std::string_view term);
+
+/// Which terminal's key sequences `term` names: the Linux console for
+/// "linux", st for "st" and "stterm" with any suffix ("st-256color"),
+/// otherwise the sequences xterm and the others share.
+TerminalFlavour terminalFlavour(std::string_view term);
 
 /// Whether the process has a controlling terminal (/dev/tty can be opened).
 bool hasControllingTerminal();

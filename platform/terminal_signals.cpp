@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/renderer.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
 
@@ -82,6 +83,7 @@ void onCrash(int signal) {
 void giveTerminalBack(SignalSafeTerminalState& state) {
   if (!state.rawActive) return;
   // writeAll and retryOnInterrupt make only calls that are safe in a handler.
+  if (state.updateOpen) writeAll(state.fd, kEndSynchronizedUpdate);
   writeAll(state.fd, std::string_view(state.exitBytes.data(), state.exitLength));
   retryOnInterrupt([&] { return ::tcsetattr(state.fd, TCSANOW, &state.saved); });
   state.rawActive = 0;

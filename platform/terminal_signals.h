@@ -24,12 +24,14 @@ struct SignalSafeTerminalState {
   termios raw{};                     ///< its settings in raw mode
   std::array<char, 64> exitBytes{};  ///< what gives it back its rendition and cursor
   std::size_t exitLength = 0;
-  int wakeWrite = -1;                        ///< the wake-up pipe's writing end, non-blocking
-  volatile std::sig_atomic_t rawActive = 0;  ///< raw mode is on and must be undone
+  int wakeWrite = -1;                         ///< the wake-up pipe's writing end, non-blocking
+  volatile std::sig_atomic_t rawActive = 0;   ///< raw mode is on and must be undone
+  volatile std::sig_atomic_t updateOpen = 0;  ///< a synchronized update is being written
 };
 
-/// Sends the exit bytes and the saved settings, if raw mode is on; safe in a
-/// signal handler.
+/// Sends the exit bytes and the saved settings, if raw mode is on, ending
+/// first a synchronized update that is being written; safe in a signal
+/// handler.
 void giveTerminalBack(SignalSafeTerminalState& state);
 
 /// The handlers, installed for the lifetime of this object over `state`;

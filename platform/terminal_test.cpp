@@ -129,7 +129,7 @@ class PtyChild {
     return now;
   }
 
- private:
+  // Reads what the child sends, waiting `waitMs` for the first bytes.
   void drain(int waitMs) {
     pollfd fd{master_, POLLIN, 0};
     while (::poll(&fd, 1, waitMs) > 0) {
@@ -141,6 +141,7 @@ class PtyChild {
     }
   }
 
+ private:
   int master_ = -1;
   int slave_ = -1;
   termios before_{};
@@ -149,7 +150,22 @@ class PtyChild {
   std::string output_;
 };
 
-const std::string kExitSequence = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
+// Cursor keys normal, keypad numeric: sent at the start and again at the end.
+const std::string kKeyModes = "\x1b[?1l\x1b>";
+const std::string kExitSequence = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h" + kKeyModes;
+
+// Whether every synchronized-update end in `out` closes a begin, and no
+// begin is left open.
+bool updatesPair(std::string_view out) {
+  int open = 0;
+  for (std::size_t at = out.find("\x1b[?2026"); at != std::string_view::npos;
+       at = out.find("\x1b[?2026", at + 1)) {
+    const char mode = at + 7 < out.size() ? out[at + 7] : '?';
+    if (mode == 'h' && open++ != 0) return false;
+    if (mode == 'l' && open-- != 1) return false;
+  }
+  return open == 0;
+}
 
 // The frame the children show: "Hi" and an escape byte, drawn as its glyph.
 void presentGreeting(Terminal& terminal) {
@@ -187,7 +203,31 @@ TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   EXPECT_EQ(WEXITSTATUS(status), kOk);
   EXPECT_TRUE(child.settingsAsBefore());
   const std::string& out = child.output();
+  EXPECT_TRUE(out.starts_with(kKeyModes)) << out;
   EXPECT_NE(out.find("\x1b[?25l\x1b[1;1H\x1b[0;93;44mHi←\x1b[1;3H"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
+}
+
+// Frames drawn whole are wrapped in a synchronized update; the end of the
+// program adds no end of its own to one.
+TEST(TerminalTest, SynchronizedUpdatesPairExactly) {
+  PtyChild child([] {
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    static const Cell first[] = {{'a', 7}, {' ', 7}, {' ', 7}, {'b', 7}};
+    static const Cell second[] = {{'c', 7}, {' ', 7}, {' ', 7}, {'d', 7}};
+    terminal->present({first, 2, 2, {1, 1, CursorShape::Hidden}});
+    terminal->present({second, 2, 2, {1, 1, CursorShape::Hidden}});
+    terminal.reset();
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  const std::string& out = child.output();
+  EXPECT_NE(out.find("\x1b[?2026h"), std::string::npos) << out;
+  EXPECT_TRUE(updatesPair(out)) << out;
   EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
 }
 
@@ -244,7 +284,7 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   // The child's process group is orphaned, so the system does not stop it:
   // what shows is the terminal given back, then raw again and redrawn.
   ::kill(child.pid(), SIGTSTP);
-  EXPECT_TRUE(child.waitFor(kExitSequence + "\x1b[?25l\x1b[1;1H")) << child.output();
+  EXPECT_TRUE(child.waitFor(kExitSequence + kKeyModes + "\x1b[?25l\x1b[1;1H")) << child.output();
   EXPECT_TRUE(child.waitFor(kGreeting)) << child.output();
   EXPECT_FALSE(child.settingsAsBefore());
   child.type("q");
@@ -252,6 +292,46 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kOk);
   EXPECT_TRUE(child.settingsAsBefore());
+}
+
+// A terminal smaller than the frame gets one notice of the two sizes in its
+// place; grown large enough, it gets the frame.
+TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
+  PtyChild child([] {
+    const int tty = ::open("/dev/tty", O_RDWR);
+    winsize small{};
+    small.ws_row = 10;
+    small.ws_col = 40;
+    if (tty < 0 || ::ioctl(tty, TIOCSWINSZ, &small) != 0) return kNoTerminal;
+    ::close(tty);
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    static const Cell cells[2000] = {{'F', 7}};
+    const Frame frame{cells, 25, 80, {1, 1, CursorShape::Hidden}};
+    terminal->present(frame);
+    terminal->present(frame);
+    std::string typed;
+    if (terminal->read(typed, milliseconds(5000)) != ReadResult::Bytes) return kWrongRead;
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  const std::string notice = "Form needs 80x25; terminal is 40x10.";
+  const std::string frameDrawn = "F\x1b[1;1H";
+  EXPECT_TRUE(child.waitFor(notice)) << child.output();
+  // Shown once however often the frame is presented, and nothing of the frame.
+  child.drain(200);
+  EXPECT_EQ(child.output().find(notice), child.output().rfind(notice)) << child.output();
+  EXPECT_EQ(child.output().find(frameDrawn), std::string::npos) << child.output();
+  child.clearOutput();
+  winsize big{};
+  big.ws_row = 30;
+  big.ws_col = 100;
+  child.resize(big);
+  EXPECT_TRUE(child.waitFor(frameDrawn)) << child.output();
+  child.type("q");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
 }
 
 TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {

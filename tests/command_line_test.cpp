@@ -70,7 +70,9 @@ TEST(CommandLine, HelpGoesToStandardOutputAsItIs) {
 }
 
 // The dialogue typed line by line through the terminal's own line editing,
-// as in an editor's shell buffer: no sequence reaches the terminal.
+// as in an editor's shell buffer: no sequence reaches the terminal, each
+// entry is asked with the form's label, and a typed line shows once, as the
+// terminal echoed it.
 TEST(DumbTerminal, TheDialogueInPlainLines) {
   TempDir dir;
   writeFile(dir / "USERS.DAT", "");
@@ -79,8 +81,17 @@ TEST(DumbTerminal, TheDialogueInPlainLines) {
   // Lines end in CR LF, and the terminal's own output processing makes the LF
   // a CR LF in turn.
   ASSERT_TRUE(session.waitForOutput("Unsupported Video Mode\r\r\n", 20s));
-  for (std::string_view line : {"users.dat\r", "guest\r", "60\r", "100\r", "pw\r"}) {
-    session.write(line);
+  const struct {
+    std::string_view label;
+    std::string_view line;
+  } entries[] = {{"Enter path to your USERS.DAT file       : ", "users.dat\r"},
+                 {"Enter the REAL NAME of the guest user   : ", "guest\r"},
+                 {"Reset the guest users 'time left' to?   : ", "60\r"},
+                 {"How many CREDITS should the guest get?  : ", "100\r"},
+                 {"Set the guest users password to?        : ", "pw\r"}};
+  for (const auto& entry : entries) {
+    ASSERT_TRUE(session.waitForOutput(entry.label, 20s)) << session.output();
+    session.write(entry.line);
   }
   ASSERT_TRUE(session.waitForOutput("Is this OK (Y/n) ? : ", 20s));
   session.write("y\r");
@@ -88,6 +99,7 @@ TEST(DumbTerminal, TheDialogueInPlainLines) {
   const std::string output = session.output();
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
   EXPECT_EQ(session.cursorReportsSent(), 0);
+  EXPECT_EQ(output.find("users.dat"), output.rfind("users.dat")) << output;
   EXPECT_NE(output.find("Guest Users Name :" + std::string(31, ' ') + "GUEST\r\r\n"),
             std::string::npos)
       << output;

@@ -129,6 +129,31 @@ TEST(Terminal, BreakInAFieldPromptsForAKeyAndSavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
+// At 40x10 no part of the form shows, only the notice of the two sizes;
+// the program still ends as usual.
+TEST(Terminal, ASmallTerminalShowsTheSizeNoticeInsteadOfPartOfTheForm) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  TmuxOptions options = inDirectory(dir, "config");
+  options.rows = 10;
+  options.columns = 40;
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitFor("Form needs 80x25; terminal is 40x10."));
+  const harness::Screen screen = terminal.capture();
+  for (int row = 1; row <= 10; ++row) {
+    EXPECT_EQ(screen.text(row).find("PELTARO"), std::string::npos) << screen.text(row);
+  }
+  terminal.sendText("abc");
+  terminal.sendKeys("C-c");
+  for (int press = 0; press < 50 && !terminal.exited(); ++press) {
+    terminal.sendText("x");
+    (void)terminal.waitForExit(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(terminal.waitForExit());
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+}
+
 TEST(Terminal, UpdateRunProgressLinesInTheirColours) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;

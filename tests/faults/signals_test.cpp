@@ -238,7 +238,9 @@ TEST(Signals, TheSignalKeysWorkWhileKeysComeFromRedirectedInput) {
     const harness::ExitStatus status = session.waitForExit(kWait);
     ::close(writer);
     EXPECT_EQ(status, (harness::ExitStatus{harness::Ending::Signalled, row.signal}));
-    EXPECT_TRUE(session.output().ends_with("\x1b[?25h")) << "the cursor is not shown again";
+    // The cursor shown again, then the key modes a shell expects.
+    EXPECT_TRUE(session.output().ends_with("\x1b[?25h\x1b[?1l\x1b>"))
+        << "the terminal is not given back";
     EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
   }
 }

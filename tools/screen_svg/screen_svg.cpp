@@ -1,21 +1,28 @@
 #include "tools/screen_svg/screen_svg.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/builtin_form.h"
 #include "console/memory_device.h"
 #include "console/screen_image.h"
 #include "console/text_console.h"
+#include "platform/cell.h"
 #include "platform/cp437.h"
 
 namespace peltaro {
 namespace {
 
-// The PC text screen's palette, colour numbers 0-15.
-constexpr std::array<std::string_view, 16> kPalette = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+// A colour of the PC text screen's palette as SVG writes it, "#RRGGBB".
+std::string paletteColour(int colour) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::uint32_t rgb = kPcPalette[static_cast<std::size_t>(colour)];
+  std::string out = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) out += kHex[(rgb >> shift) & 0xF];
+  return out;
+}
 
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 18;
@@ -47,7 +54,7 @@ void appendBackgrounds(std::string& out, const Screen& screen, int row) {
       out += "<rect x=\"" + std::to_string((first - 1) * kCellWidth) + "\" y=\"" +
              std::to_string((row - 1) * kCellHeight) + "\" width=\"" +
              std::to_string((last - first + 1) * kCellWidth) + "\" height=\"" +
-             std::to_string(kCellHeight) + "\" fill=\"" + std::string(kPalette[colour]) + "\"/>\n";
+             std::to_string(kCellHeight) + "\" fill=\"" + paletteColour(colour) + "\"/>\n";
     }
     first = last + 1;
   }
@@ -78,8 +85,8 @@ void appendGlyphs(std::string& out, const Screen& screen, int row) {
     out += "<text x=\"" + std::to_string((first - 1) * kCellWidth) + "\" y=\"" +
            std::to_string((row - 1) * kCellHeight + kBaseline) +
            "\" lengthAdjust=\"spacingAndGlyphs\" textLength=\"" +
-           std::to_string((last - first + 1) * kCellWidth) + "\" fill=\"" +
-           std::string(kPalette[colour]) + "\">";
+           std::to_string((last - first + 1) * kCellWidth) + "\" fill=\"" + paletteColour(colour) +
+           "\">";
     for (int column = first; column <= last; ++column) {
       appendEscaped(out, cp437Glyph(screen.at(row, column).character));
     }
@@ -96,7 +103,7 @@ std::string screenToSvg(const Screen& screen) {
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
                     "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
                     std::to_string(width) + " " + std::to_string(height) + "\">\n";
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"" + std::string(kPalette[0]) + "\"/>\n";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"" + paletteColour(0) + "\"/>\n";
   for (int row = 1; row <= kScreenRows; ++row) appendBackgrounds(out, screen, row);
   out += "<g font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"" +
          std::to_string(kFontSize) + "\" xml:space=\"preserve\">\n";

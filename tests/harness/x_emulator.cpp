@@ -1,0 +1,247 @@
+#include "tests/harness/x_emulator.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "tests/harness/polling.h"
+#include "tests/harness/run_command.h"
+
+namespace peltaro::harness {
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+constexpr std::chrono::seconds kStartTimeout{60};
+constexpr int kStartAttempts = 3;
+constexpr int kServerAttempts = 5;
+// Display numbers apart from the xterm tests' (100 and up, 20000 wide).
+constexpr int kFirstDisplay = 30000;
+constexpr int kDisplayRange = 20000;
+constexpr const char* kOutputFile = "output";
+constexpr const char* kScriptPidFile = "script-pid";
+constexpr std::chrono::seconds kStopGrace{10};
+
+// How each emulator is started: its program and the command line that
+// opens an 80x25 window titled `title` running `/bin/sh script`.
+struct Launch {
+  std::string_view name;
+  std::string_view program;
+  std::string (*commandLine)(const std::string& title, const std::string& script);
+};
+
+const Launch kLaunches[] = {
+    {"rxvt-unicode", "urxvt",
+     [](const std::string& title, const std::string& script) {
+       return "urxvt -geometry 80x25+0+0 -title " + title + " -e /bin/sh " + script;
+     }},
+    {"pterm", "pterm",
+     [](const std::string& title, const std::string& script) {
+       return "pterm -geometry 80x25+0+0 -title " + title + " -e /bin/sh " + script;
+     }},
+    {"stterm", "st",
+     [](const std::string& title, const std::string& script) {
+       return "st -g 80x25+0+0 -t " + title + " -e /bin/sh " + script;
+     }},
+    {"mlterm", "mlterm",
+     [](const std::string& title, const std::string& script) {
+       return "mlterm -g 80x25+0+0 -T " + title + " -e /bin/sh " + script;
+     }},
+    // kitty and alacritty draw with OpenGL: Mesa's software renderer here.
+    {"kitty", "kitty",
+     [](const std::string& title, const std::string& script) {
+       return "env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=80c"
+              " -o initial_window_height=25c -o remember_window_size=no -T " +
+              title + " /bin/sh " + script;
+     }},
+    {"alacritty", "alacritty",
+     [](const std::string& title, const std::string& script) {
+       return "env LIBGL_ALWAYS_SOFTWARE=1 alacritty -o window.dimensions.columns=80"
+              " -o window.dimensions.lines=25 -t " +
+              title + " -e /bin/sh " + script;
+     }},
+};
+
+const Launch& launchOf(Emulator emulator) { return kLaunches[static_cast<int>(emulator)]; }
+
+}  // namespace
+
+std::string_view emulatorName(Emulator emulator) { return launchOf(emulator).name; }
+
+std::optional<std::string> XEmulator::unavailableReason(Emulator emulator) {
+  const Launch& launch = launchOf(emulator);
+  try {
+    for (const std::string_view program : {std::string_view("Xvfb"), std::string_view("xdotool"),
+                                           std::string_view("script"), launch.program}) {
+      const CommandResult found = runCommand({"sh", "-c", "command -v " + std::string(program)});
+      if (found.exitCode != 0) {
+        return std::string(program) + " is not installed (apt-get install xvfb xdotool " +
+               std::string(launch.name) + ")";
+      }
+    }
+    return std::nullopt;
+  } catch (const std::system_error& error) {
+    return std::string("no shell to look for ") + std::string(launch.name) +
+           " with: " + error.what();
+  }
+}
+
+RecordedCommandOptions XEmulator::underScript(RecordedCommandOptions options,
+                                              const TempDir& files) {
+  // -e: script ends with the command's exit code; -f: the copy is written
+  // as the output comes. Its process id is kept: when the emulator goes,
+  // script waits for its command, which may be waiting for keys.
+  const std::string script = "echo $$ > " + shellQuote((files / kScriptPidFile).string()) +
+                             "; exec script -qfec " + shellQuote(options.command) + " " +
+                             shellQuote((files / kOutputFile).string()) + " > /dev/null";
+  options.command = "sh -c " + shellQuote(script);
+  return options;
+}
+
+XEmulator::XEmulator(Emulator emulator, RecordedCommandOptions options)
+    : emulator_(emulator), command_(underScript(std::move(options), files_), files_.path()) {
+  // On a busy machine an emulator now and then cannot open its display and
+  // ends at once: then another server and another emulator are tried, and
+  // the logs of every try are kept for the failure.
+  std::string tries;
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+    startServer();
+    const std::optional<std::string> failed = startEmulator();
+    if (!failed) return;
+    tries += "try " + std::to_string(attempt) + " on " + display_ + ", " + *failed + ":\n" +
+             readFile(files_ / "emulator.log");
+    terminal_.stop();
+    stopScript();
+    server_.stop();
+  }
+  throw std::runtime_error(std::string(emulatorName(emulator)) + " did not start:\n" + tries);
+}
+
+XEmulator::~XEmulator() {
+  terminal_.stop();
+  stopScript();
+  server_.stop();
+}
+
+// Ends script, and with it the command on its terminal, if it still runs:
+// the process of the recorded id, as long as that is still script.
+void XEmulator::stopScript() {
+  const std::filesystem::path pidFile = files_ / kScriptPidFile;
+  if (!std::filesystem::exists(pidFile)) return;
+  const pid_t pid = std::stoi(readFile(pidFile));
+  const auto isScript = [pid] {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "script";
+  };
+  if (pid <= 0 || !isScript()) return;
+  ::kill(pid, SIGTERM);
+  if (!pollUntil([&] { return !isScript(); }, kStopGrace, kPollInterval)) ::kill(pid, SIGKILL);
+}
+
+void XEmulator::startServer() {
+  // A display number of its own for each try, spread by process id, and no
+  // reset when the last client leaves (see XtermTerminal::startServer).
+  static int tries = 0;
+  for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
+    const int display = kFirstDisplay + (::getpid() * 13 + tries++ * 101) % kDisplayRange;
+    const std::filesystem::path readyFile = files_ / ("display-" + std::to_string(display));
+    server_ =
+        BackgroundProcess("exec Xvfb :" + std::to_string(display) +
+                              " -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>" +
+                              shellQuote(readyFile.string()),
+                          files_ / "xvfb.log");
+    const bool ready = pollUntil(
+        [&] {
+          if (!server_.running()) return true;
+          return std::filesystem::exists(readyFile) &&
+                 readFile(readyFile).find('\n') != std::string::npos;
+        },
+        kStartTimeout, kPollInterval);
+    if (ready && server_.running()) {
+      display_ = ":" + std::to_string(display);
+      return;
+    }
+    server_.stop();
+  }
+  throw std::runtime_error("Xvfb did not start: " + readFile(files_ / "xvfb.log"));
+}
+
+std::optional<std::string> XEmulator::startEmulator() {
+  const std::string title = "peltaro-" + files_.path().filename().string();
+  const std::string line =
+      launchOf(emulator_).commandLine(shellQuote(title), shellQuote(command_.script().string()));
+  // HOME is the terminal's directory, so no emulator reads or writes the
+  // settings of whoever runs the tests.
+  terminal_ = BackgroundProcess("cd " + shellQuote(files_.path().string()) +
+                                    " && HOME=. DISPLAY=" + display_ + " exec " + line,
+                                files_ / "emulator.log");
+  (void)pollUntil(
+      [&] {
+        window_ = withoutLineEnd(xdotool({"search", "--name", title}));
+        // A toolkit may report more than one window; the first is the top one.
+        window_ = window_.substr(0, window_.find('\n'));
+        return !window_.empty() || !terminal_.running();
+      },
+      kStartTimeout, kPollInterval);
+  if (window_.empty()) return "no window showed";
+  // No window manager runs: the emulator gets the keyboard by being given
+  // it, and the pointer goes there too.
+  if (!pollUntil(
+          [&] {
+            xdotool({"mousemove", "--window", window_, "20", "20"});
+            xdotool({"windowfocus", "--sync", window_});
+            return withoutLineEnd(xdotool({"getwindowfocus"})) == window_;
+          },
+          kStartTimeout, kPollInterval)) {
+    return "the window never got the keyboard";
+  }
+  return std::nullopt;
+}
+
+std::string XEmulator::xdotool(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv = {"env", "DISPLAY=" + display_, "xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return runCommand(argv).output;
+}
+
+void XEmulator::press(const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments = {"key", "--clearmodifiers", "--delay", "30"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  xdotool(arguments);
+}
+
+void XEmulator::type(std::string_view text) {
+  xdotool({"type", "--clearmodifiers", "--delay", "30", std::string(text)});
+}
+
+std::string XEmulator::output() const {
+  const std::filesystem::path file = files_ / kOutputFile;
+  return std::filesystem::exists(file) ? readFile(file) : std::string();
+}
+
+::testing::AssertionResult XEmulator::waitForOutput(std::string_view text,
+                                                    std::chrono::milliseconds timeout) const {
+  std::string now;
+  const bool seen = pollUntil(
+      [&] {
+        now = output();
+        return now.find(text) != std::string::npos;
+      },
+      timeout, kPollInterval);
+  if (seen) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "\"" << text << "\" not written within " << timeout.count() << " ms; the output:\n"
+         << now << "\nthe emulator's log:\n"
+         << readFile(files_ / "emulator.log");
+}
+
+::testing::AssertionResult XEmulator::waitForExit(std::chrono::milliseconds timeout) const {
+  if (command_.waitForExit(timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the command did not end within " << timeout.count() << " ms; the output:\n"
+         << output();
+}
+
+}  // namespace peltaro::harness
