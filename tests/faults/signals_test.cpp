@@ -299,6 +299,39 @@ TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
   }
 }
 
+// Whether `pid` has ended (gone, or a zombie its parent has not reaped).
+bool hasEnded(pid_t pid) {
+  const char state = processState(pid);
+  return state == '?' || state == 'Z';
+}
+
+// The terminal closed under the program while HUP is ignored and a shell
+// that stays is the session leader: the program hears of it from its reads
+// and ends within seconds, instead of waiting or spinning for ever.
+TEST(Signals, TheTerminalGoingAwayEndsTheProgram) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  harness::TmuxOptions options;
+  options.command = "trap '' HUP; " + startCommand(dir);
+  options.workingDirectory = dir.path();
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+  const pid_t pid = std::stoi(firstLine(dir / "pid"));
+  ASSERT_TRUE(waitForInputWait(pid));
+
+  terminal.close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPoll);
+  }
+  const bool ended = hasEnded(pid);
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "still running 10 s after its terminal went away, in state "
+                     << processState(pid);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
 // Stopped by TSTP under a shell with job control, then continued with fg.
 TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   PELTARO_SKIP_WITHOUT_TMUX();
