@@ -16,9 +16,6 @@ namespace {
 
 using harness::shellQuote;
 
-// Longer than any honest run on a loaded machine; a hang shows as exit 124.
-constexpr const char* kRunLimitSeconds = "120";
-
 constexpr std::size_t kGuestRecord = 3;
 
 std::string recordBytes(int number, std::string_view name) {
@@ -111,8 +108,9 @@ RunResult runProgram(const Launch& launch) {
 
   // setsid: no controlling terminal, so nothing is drawn on one that runs
   // the tests; timeout: a hang ends the run instead of the test suite.
-  const harness::CommandResult result = harness::runCommand(
-      {"setsid", "--wait", "timeout", "-k", "10", kRunLimitSeconds, "sh", "-c", command});
+  const harness::CommandResult result =
+      harness::runCommand({"setsid", "--wait", "timeout", "-k", "10",
+                           std::to_string(launch.timeLimitSeconds), "sh", "-c", command});
   RunResult outcome{result.exitCode, result.output, result.errors, 0};
   if (std::filesystem::exists(log)) {
     const std::string lines = harness::readFile(log);

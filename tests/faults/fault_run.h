@@ -79,6 +79,8 @@ struct Launch {
   std::optional<int> group;           ///< a supplementary group for the run as nobody
   std::optional<long> fileSizeLimit;  ///< RLIMIT_FSIZE in bytes for the program
   bool traceCalls = false;            ///< list the fault path's calls in RunResult::calls
+  int timeLimitSeconds = 120;  ///< longer than any honest run on a loaded machine; a run still
+                               ///< going then is stopped (kHungExitCode)
 };
 
 /// What the run left behind.
