@@ -20,7 +20,6 @@ using harness::TempDir;
 using harness::writeFile;
 
 constexpr long kGuestStart = 2 * static_cast<long>(kUserRecordSize);
-constexpr const char* kNotFoundScreen = "Uh, I can't find a user by the REALNAME of GUEST!!";
 
 // usersBefore() up to the guest (record 3), so that nothing after it can be
 // found instead.

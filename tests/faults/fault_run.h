@@ -117,6 +117,8 @@ inline constexpr const char* kUserFileScreen =
 /// The failure screen for a settings file that cannot be read.
 inline constexpr const char* kSettingsScreen =
     "Config file (PELTARO.CFG) must be in current directory!";
+/// The not-found screen for the guest GUEST of kDialogueSettings.
+inline constexpr const char* kNotFoundScreen = "Uh, I can't find a user by the REALNAME of GUEST!!";
 /// The line after a completed save.
 inline constexpr const char* kSavedLine =
     "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
