@@ -71,16 +71,24 @@ std::string sleepingIn(pid_t pid) {
 // is let go.
 class HeldCall {
  public:
-  HeldCall(const std::string& operation, const char* path, int call) : fifo_(own_ / "faults") {
+  HeldCall(const std::string& operation, const char* path, int call)
+      : fifo_(own_ / "faults"), trace_(own_ / "trace") {
     if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
     environment_ = "LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
                    " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=" + operation +
                    " PELTARO_FAULT_PATH=" + shellQuote(path) +
                    " PELTARO_FAULT_CALL=" + std::to_string(call) +
-                   " PELTARO_FAULT_ACTION=hold PELTARO_FAULT_LOG=" + shellQuote(fifo_.string());
+                   " PELTARO_FAULT_ACTION=hold PELTARO_FAULT_LOG=" + shellQuote(fifo_.string()) +
+                   " PELTARO_FAULT_TRACE=" + shellQuote(trace_.string());
   }
   ~HeldCall() {
     if (reader_ >= 0) ::close(reader_);
+  }
+
+  /// The calls the program made on the path's files, the held one among them.
+  std::vector<TracedCall> calls() const {
+    return std::filesystem::exists(trace_) ? tracedCalls(harness::readFile(trace_))
+                                           : std::vector<TracedCall>{};
   }
 
   /// The variables that start the program with the interposer.
@@ -115,6 +123,7 @@ class HeldCall {
 
   TempDir own_;
   std::filesystem::path fifo_;
+  std::filesystem::path trace_;
   std::string environment_;
   int reader_ = -1;
 };
@@ -258,6 +267,18 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFileOrTheNewOne) {
     EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), renamed ? kDialogueSettings : kOldSettings);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
     EXPECT_TRUE(terminal.cursor().visible);
+    // Nothing more is made durable once the signal has come: no sync and no
+    // rename after the held call.
+    const std::vector<TracedCall> made = held.calls();
+    const auto heldAt = std::find_if(made.begin(), made.end(), [&](const TracedCall& other) {
+      return other.operation == call.operation && other.call == call.call;
+    });
+    ASSERT_NE(heldAt, made.end());
+    for (auto later = heldAt + 1; later != made.end(); ++later) {
+      EXPECT_TRUE(later->operation != "fsync" && later->operation != "fdatasync" &&
+                  later->operation != "rename")
+          << later->operation << " after the signal";
+    }
   }
 }
 
