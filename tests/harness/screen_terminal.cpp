@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "tests/harness/polling.h"
@@ -34,7 +36,14 @@ pid_t serverOf(const std::filesystem::path& sockets, const std::string& session)
   return -1;
 }
 
-bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+// Whether `pid` still runs: a zombie that its parent (the client) has not
+// reaped yet has ended.
+bool isRunning(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+}
 
 RecordedCommandOptions withDefaultTerm(RecordedCommandOptions options, std::string_view term) {
   if (options.term.empty()) options.term = term;
@@ -64,9 +73,9 @@ std::optional<std::string> ScreenTerminal::unavailableReason() {
     } catch (const std::system_error& error) {
       return std::string("GNU screen cannot be run (apt-get install screen): ") + error.what();
     }
-    // Some set-ups let screen start but not be driven from outside: as an
-    // ordinary user, an attached session may take `screen -X` commands and
-    // yet write no hardcopy. Try the way the tests use it.
+    // As an ordinary user, an attached session here may take `screen -X`
+    // commands and yet write no hardcopy. Try it the way the tests use it.
+    if (::geteuid() == 0) return std::nullopt;
     try {
       ScreenTerminal probe(RecordedCommandOptions{.command = "echo peltaro-probe; sleep 10"});
       if (!probe.waitFor("peltaro-probe", kProbeTimeout)) {
