@@ -43,21 +43,53 @@ TEST(PathCompletion, FollowsTheThreeRules) {
   for (const auto& c : cases) EXPECT_EQ(completePath(c.entered), c.stored) << c.entered;
 }
 
-TEST(Dialogue, AWholePassSavesWhatTheSummaryShows) {
-  WorkingDirectory dir;
-  std::filesystem::create_directory(dir / "host");
-  harness::writeFile(dir / "host" / "users.dat", "");
-  ProgramRun run;
-  typeFields(run.device, "host", "guest user", "60", "100", "secret");
-  run.device.typeText("y");
-  run.run("CONFIG");
+// One script, from each kind of input: the keys typed on the terminal, and
+// redirected lines (LF, CR LF, a backspace among the bytes; a pass declined
+// and a second one, after CR LF line ends, whose LF is no answer while the
+// "n" after it is). Each saves the settings of its last pass.
+TEST(Dialogue, AWholePassSavesWhatWasTypedFromEachKindOfInput) {
+  const struct {
+    const char* name;
+    bool redirected;
+    std::string input;
+    std::string settings;
+    std::string echoed;  // the entries as redirected output shows them
+  } cases[] = {
+      {"typed keys", false, "host\rguest user\r60\r100\rsecret\ry",
+       "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n", ""},
+      {"redirected lines", true, "host\nguest user\r\n60\n100\nab\bc\ny",
+       "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nAC\r\n",
+       "host\r\nguest user\r\n60\r\n100\r\nac\r\n"},
+      {"redirected CR LF lines, the first pass declined", true,
+       "host\r\nfirst\r\n1\r\n2\r\na\r\nn"
+       "host\r\nsecond\r\n3\r\n4\r\nb\r\ny\r\n",
+       "HOST\\USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory dir;
+    std::filesystem::create_directory(dir / "host");
+    harness::writeFile(dir / "host" / "users.dat", "");
+    ProgramRun run(/*outputIsConsole=*/!c.redirected, /*inputIsConsole=*/!c.redirected);
+    if (c.redirected) {
+      run.device.feedInput(c.input);
+    } else {
+      run.device.typeText(c.input);
+    }
+    run.run("CONFIG");
 
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
-            "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n");
-  EXPECT_EQ(run.row(1), "");
-  EXPECT_EQ(run.row(2), "All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
-  EXPECT_EQ(run.console.attribute(), 0x07);
-  EXPECT_EQ(run.console.screen().cursorRow(), 5);
+    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), c.settings);
+    const std::string saved = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
+    if (c.redirected) {
+      EXPECT_NE(run.device.output().find(saved), std::string::npos);
+      EXPECT_NE(run.device.output().find(c.echoed), std::string::npos);
+    } else {
+      EXPECT_EQ(run.row(1), "");
+      EXPECT_EQ(run.row(2), saved);
+      EXPECT_EQ(run.console.attribute(), 0x07);
+      EXPECT_EQ(run.console.screen().cursorRow(), 5);
+    }
+  }
 }
 
 TEST(Dialogue, TheSummaryLinesUpTheValues) {
@@ -189,32 +221,6 @@ TEST(Dialogue, ARefusedEntryLeavesTheFormAsDrawn) {
   EXPECT_EQ(run.device.bells(), 1);
   EXPECT_EQ(run.console.screen().shownRow(), 20);
   EXPECT_EQ(run.console.screen().shownColumn(), 47);
-}
-
-TEST(Dialogue, RedirectedInputRunsAWholePass) {
-  WorkingDirectory dir;
-  harness::writeFile(dir / "USERS.DAT", "");
-  ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
-  run.device.feedInput("users.dat\nguest\r\n60\n100\nab\bc\ny");
-  run.run("CONFIG");
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
-            "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nAC\r\n");
-  EXPECT_NE(run.device.output().find("users.dat\r\nguest\r\n60\r\n100\r\nac\r\n"),
-            std::string::npos);
-}
-
-// Lines that end in CR LF: the LF after the password's CR belongs to that
-// line end and is no answer; the "n" after it is. The answer is one byte, so
-// the next pass's path follows it directly.
-TEST(Dialogue, RedirectedCrLfLinesLeaveTheAnswerToTheNextByte) {
-  WorkingDirectory dir;
-  harness::writeFile(dir / "USERS.DAT", "");
-  ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
-  run.device.feedInput(
-      "users.dat\r\nfirst\r\n1\r\n2\r\na\r\nn"
-      "users.dat\r\nsecond\r\n3\r\n4\r\nb\r\ny\r\n");
-  run.run("CONFIG");
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n");
 }
 
 // Only the answer belongs to a pass; the settings stay as the last pass left
