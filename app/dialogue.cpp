@@ -16,6 +16,7 @@
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
 #include "settings/settings_file.h"
+#include "userfile/rounding.h"
 #include "userfile/user_record.h"
 
 namespace peltaro {
@@ -37,14 +38,16 @@ void placeAt(TextConsole& console, FormBox field) {
 
 // Reads a text field until `acceptable` holds. A refused entry is taken off
 // the screen again, the bell sounds and the field is asked anew in place, so
-// the form keeps its layout.
+// the form keeps its layout. Redirected input is taken as read: an answer
+// file's lines have fixed places, and asking again would shift every later
+// one; the update run refuses what it cannot use.
 std::string readTextField(TextConsole& console, FormBox field,
                           const std::function<bool(const std::string&)>& acceptable) {
   for (;;) {
     placeAt(console, field);
     const Screen before = console.screen();
     std::string line = console.readLine();
-    if (acceptable(line)) return line;
+    if (!console.inputIsConsole() || acceptable(line)) return line;
     for (int index = 0; index < kScreenCells; ++index) {
       const Cell& cell = before.cells()[index];
       if (console.screen().cells()[index] != cell) {
@@ -55,10 +58,24 @@ std::string readTextField(TextConsole& console, FormBox field,
   }
 }
 
-float readNumberField(TextConsole& console, FormBox field) {
+// Reads a number field; at the terminal a value that `fieldHolds` refuses is
+// asked again as one too large, redirected input is taken as read.
+float readNumberField(TextConsole& console, FormBox field,
+                      const std::function<bool(float)>& fieldHolds) {
   placeAt(console, field);
-  return enterNumber(console);
+  return enterNumber(console, console.inputIsConsole() ? fieldHolds : nullptr);
 }
+
+// What the update run reads from the settings file for a text: without the
+// blanks around it, or what stands between its quotes.
+std::string readBack(const std::string& text) {
+  TextReader reader = TextReader::overText(text + std::string(kSettingsLineEnd));
+  return readTextItem(reader);
+}
+
+// What the update run reads back from a number's printed form, which keeps
+// seven digits: 2147483520 comes back as 2147484000.
+float readBack(float value) { return parseNumber(formatSingle(value)).value; }
 
 // The user file must exist before anything else is asked. A FIFO must not
 // block the check, and a directory is no user file.
@@ -126,12 +143,15 @@ void runDialogue(Program& program) {
   settings.usersFilePath = completePath(console.readLine());
   checkUserFileExists(settings.usersFilePath);
 
-  // The update run cannot use an empty name or a password its field cannot
-  // hold, so neither is taken here.
-  settings.realName = readTextField(console, FormBox::RealName,
-                                    [](const std::string& name) { return !name.empty(); });
-  settings.timeLeft = readNumberField(console, FormBox::TimeLeft);
-  settings.credits = readNumberField(console, FormBox::Credits);
+  // What the update run refuses (an empty name, numbers its record's
+  // integers cannot hold after rounding, a password its field cannot hold)
+  // is not taken here, as the settings file gives it back.
+  settings.realName = readTextField(
+      console, FormBox::RealName, [](const std::string& name) { return !readBack(name).empty(); });
+  settings.timeLeft = readNumberField(console, FormBox::TimeLeft,
+                                      [](float value) { return roundsIntoInt16(readBack(value)); });
+  settings.credits = readNumberField(console, FormBox::Credits,
+                                     [](float value) { return roundsIntoInt32(readBack(value)); });
   settings.password = readTextField(console, FormBox::Password, [](const std::string& password) {
     return password.size() <= kPasswordSize - 1;
   });

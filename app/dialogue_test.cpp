@@ -6,6 +6,7 @@
 
 #include "app/program_fixture.h"
 #include "console/builtin_form.h"
+#include "console/number_text/number_text.h"
 
 namespace peltaro {
 namespace {
@@ -44,9 +45,8 @@ TEST(PathCompletion, FollowsTheThreeRules) {
 }
 
 // One script, from each kind of input: the keys typed on the terminal, and
-// redirected lines (LF, CR LF, a backspace among the bytes; a pass declined
-// and a second one, after CR LF line ends, whose LF is no answer while the
-// "n" after it is). Each saves the settings of its last pass.
+// redirected lines (LF, CR LF, a backspace among the bytes). The answers
+// after the password's line end have a test of their own below.
 TEST(Dialogue, AWholePassSavesWhatWasTypedFromEachKindOfInput) {
   const struct {
     const char* name;
@@ -60,10 +60,6 @@ TEST(Dialogue, AWholePassSavesWhatWasTypedFromEachKindOfInput) {
       {"redirected lines", true, "host\nguest user\r\n60\n100\nab\bc\ny",
        "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nAC\r\n",
        "host\r\nguest user\r\n60\r\n100\r\nac\r\n"},
-      {"redirected CR LF lines, the first pass declined", true,
-       "host\r\nfirst\r\n1\r\n2\r\na\r\nn"
-       "host\r\nsecond\r\n3\r\n4\r\nb\r\ny\r\n",
-       "HOST\\USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,6 +217,122 @@ TEST(Dialogue, ARefusedEntryLeavesTheFormAsDrawn) {
   EXPECT_EQ(run.device.bells(), 1);
   EXPECT_EQ(run.console.screen().shownRow(), 20);
   EXPECT_EQ(run.console.screen().shownColumn(), 47);
+}
+
+// The answer read from redirected input is the byte after the password's
+// line end: in an answer file of CR LF lines, as the host's own system writes
+// them, the LF, which confirms. A bare LF is one line end, and the byte after
+// it the answer; an "n" there starts the next pass with the byte after it.
+TEST(Dialogue, RedirectedAnswerIsTheByteAfterThePasswordsLineEnd) {
+  struct Case {
+    std::string_view input;
+    std::string_view saved;
+  } cases[] = {
+      {"users.dat\r\nguest\r\n60\r\n100\r\nsecret\r\n",
+       "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nSECRET\r\n"},
+      {"users.dat\nfirst\n1\n2\na\nnusers.dat\nsecond\n3\n4\nb\ny",
+       "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+    run.device.feedInput(c.input);
+    run.run("CONFIG");
+    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), c.saved);
+  }
+}
+
+// An answer file's lines have fixed places: from redirected input every entry
+// is taken as read, even one the update run will refuse (which it does with
+// its own message), so that no later line shifts into the wrong field.
+TEST(Dialogue, RedirectedEntriesAreTakenAsRead) {
+  struct Case {
+    std::string_view name, time, credits, password, saved;
+  } cases[] = {
+      {"", "60", "100", "secret", "USERS.DAT\r\n\r\n 60 \r\n 100 \r\nSECRET\r\n"},
+      {"   ", "60", "100", "secret", "USERS.DAT\r\n   \r\n 60 \r\n 100 \r\nSECRET\r\n"},
+      {"guest", "60", "100", "abcdefghijklmnopqrstu",
+       "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nABCDEFGHIJKLMNOPQRSTU\r\n"},
+      {"guest", "70000", "3000000000", "secret",
+       "USERS.DAT\r\nGUEST\r\n 70000 \r\n 3E+09 \r\nSECRET\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    ProgramRun run(/*outputIsConsole=*/true, /*inputIsConsole=*/false);
+    std::string input = "users.dat\n";
+    for (std::string_view line : {c.name, c.time, c.credits, c.password}) {
+      input.append(line).append("\n");
+    }
+    run.device.feedInput(input + "y");
+    run.run("CONFIG");
+    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), c.saved);
+    EXPECT_EQ(run.device.bells(), 0);
+  }
+}
+
+// What the update run refuses is refused at the terminal too: a name that
+// the settings file gives back empty (blanks alone, or an empty quoted text).
+TEST(Dialogue, RefusesANameThatReadsBackEmpty) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  ProgramRun run;
+  typeLine(run.device, "users.dat");
+  typeLine(run.device, "   ");
+  typeLine(run.device, "\"\"");
+  for (std::string_view line : {"guest", "60", "100", "secret"}) typeLine(run.device, line);
+  run.device.typeText("y");
+  run.run("CONFIG");
+  EXPECT_EQ(run.device.bells(), 2);
+  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
+            "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nSECRET\r\n");
+}
+
+// Time left is a 16-bit and credits a 32-bit integer of the record after
+// rounding, of the value the settings file gives back. At the terminal a value
+// they cannot hold is answered as a number too large: "Overflow", "Redo from
+// start" and a new entry, where 7 is typed.
+TEST(Dialogue, NumbersTheRecordCannotHoldAreAskedAgain) {
+  struct Case {
+    FormBox field;
+    std::string_view typed;
+    bool held;
+  } cases[] = {
+      {FormBox::TimeLeft, "32767.4", true},
+      {FormBox::TimeLeft, "32767.5", false},
+      {FormBox::TimeLeft, "-32768.5", true},
+      {FormBox::TimeLeft, "-32769", false},
+      {FormBox::TimeLeft, "70000", false},
+      {FormBox::Credits, "2147483000", true},
+      {FormBox::Credits, "2147483520", false},  // given back as 2.147484E+09
+      {FormBox::Credits, "-2147483000", true},
+      {FormBox::Credits, "-2147483648",
+       false},  // given back as -2.147484E+09 {FormBox::Credits, "3000000000", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    ProgramRun run;
+    typeLine(run.device, "users.dat");
+    typeLine(run.device, "guest");
+    for (FormBox field : {FormBox::TimeLeft, FormBox::Credits}) {
+      typeLine(run.device, field == c.field ? c.typed : "1");
+      if (field == c.field && !c.held) typeLine(run.device, "7");
+    }
+    typeLine(run.device, "secret");
+    run.device.typeText("y");
+    run.run("CONFIG");
+    const std::string number =
+        c.held ? printedItem(parseNumber(c.typed).value) : std::string(" 7 ");
+    const bool time = c.field == FormBox::TimeLeft;
+    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
+              "USERS.DAT\r\nGUEST\r\n" + (time ? number : " 1 ") + "\r\n" +
+                  (time ? " 1 " : number) + "\r\nSECRET\r\n");
+  }
 }
 
 // Only the answer belongs to a pass; the settings stay as the last pass left

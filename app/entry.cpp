@@ -49,13 +49,17 @@ int runEntry(int argc, char** argv) {
     (void)std::signal(SIGPIPE, SIG_IGN);
     // Only the dialogue can use the cursor's place at start (the update run
     // clears the screen before anything else), so only the dialogue asks.
-    TerminalDevice device(selectMode(tail) == ProgramMode::Configure
-                              ? TerminalDevice::StartPosition::Ask
-                              : TerminalDevice::StartPosition::NotNeeded);
+    const bool dialogue = selectMode(tail) == ProgramMode::Configure;
+    TerminalDevice device(dialogue ? TerminalDevice::StartPosition::Ask
+                                   : TerminalDevice::StartPosition::NotNeeded);
     TextConsole console(device);
     Program program(console);
     signal = program.run(tail).signal;
-    device.finish(console.screen());
+    // Keys typed ahead for the form (the rest of an answer, a password among
+    // them) must not run as a command in the shell; those typed during an
+    // update run are the shell's.
+    device.finish(console.screen(),
+                  dialogue && console.inputIsConsole() ? TypeAhead::Discard : TypeAhead::Keep);
   } catch (const Failure& failure) {
     // Only the set-up can fail here (the program's run never throws), and
     // the terminal has been given back on the way out.

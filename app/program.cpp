@@ -8,6 +8,7 @@
 #include "app/update_run.h"
 #include "console/failure_message.h"
 #include "platform/termination.h"
+#include "settings/settings_file.h"
 
 namespace peltaro {
 
@@ -89,7 +90,9 @@ void Program::end(Ending ending, const StepEnd& happened) {
       endProgram();
     case Ending::TrapScreen:
       ending_ = true;
-      partlyWritten_ = happened.failure->kind() == FailureKind::PartlyWritten;
+      if (happened.failure->kind() == FailureKind::PartlyWritten) {
+        partlyWritten_ = happened.failure->file();
+      }
       showFailureScreen(*trap_);
     case Ending::UntrappedReport:
       reportUntrapped(*happened.failure);
@@ -140,8 +143,11 @@ void Program::showMessageScreen(std::string_view first, std::string_view value,
   console_.print(value);
   console_.print(last);
   console_.newLine();
-  // Every other failure leaves the user file as it was; this one must say so.
-  if (partlyWritten_) {
+  // Every other failure leaves the file it failed on as it was; this one
+  // must say so.
+  if (partlyWritten_ == kSettingsFileName) {
+    console_.printLine("PELTARO.CFG was left partly written: save the settings again.");
+  } else if (partlyWritten_) {
     console_.printLine(
         "The guest's record was left partly written: restore the file from a backup.");
   }

@@ -75,7 +75,8 @@ class Program {
   UserFile userFile_;
   std::optional<FailureScreen> trap_;
   bool ending_ = false;
-  bool partlyWritten_ = false;  // the failure left a record half old, half new
+  // The file that the failure left half old, half new, if any.
+  std::optional<std::string> partlyWritten_;
   int signal_ = 0;
 };
 

@@ -151,10 +151,10 @@ void TerminalDevice::pauseAndDiscardKeys() {
   }
 }
 
-void TerminalDevice::finish(const Screen& screen) {
+void TerminalDevice::finish(const Screen& screen, TypeAhead typeAhead) {
   if (!terminal_) return;
   present(screen);
-  terminal_->restore();
+  terminal_->restore(typeAhead);
 }
 
 }  // namespace peltaro

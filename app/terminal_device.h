@@ -35,8 +35,9 @@ class TerminalDevice : public ConsoleDevice {
   void idle() override;
   void pauseAndDiscardKeys() override;
 
-  /// Shows the last screen and gives the terminal back.
-  void finish(const Screen& screen);
+  /// Shows the last screen and gives the terminal back, with the keys typed
+  /// but not read yet kept for the shell or discarded.
+  void finish(const Screen& screen, TypeAhead typeAhead);
 
  private:
   std::optional<Key> takeKey();

@@ -1,7 +1,9 @@
 #include "app/update_run.h"
 
+#include "app/guest_search.h"
 #include "app/mode_choice.h"
 #include "app/program.h"
+#include "console/number_text/number_text.h"
 #include "platform/termination.h"
 #include "settings/settings_file.h"
 #include "userfile/length_prefixed_string.h"
@@ -21,6 +23,13 @@ void showBanner(TextConsole& console) {
   console.printLine("By Tambrelwicker");
 }
 
+// A number as the settings file holds it, without the blank of its sign.
+std::string shown(float value) {
+  std::string text = formatSingle(value);
+  if (text.starts_with(' ')) text.erase(0, 1);
+  return text;
+}
+
 // Settings that would damage the user file are refused before it is touched:
 // an empty name would reset the first record without a name, and the
 // password field holds no more than its capacity.
@@ -35,30 +44,15 @@ void refuseUnsafeSettings(Program& program) {
         "The guest's password in PELTARO.CFG is longer than 20 characters: no user record was "
         "changed.");
   }
-}
-
-bool isGuest(std::span<const std::uint8_t> record, const GuestSettings& settings) {
-  const auto realName = record.subspan(kRealNameOffset, kRealNameSize);
-  return equalsUpperCased(decodedBytes(realName), settings.realName);
-}
-
-// Returns the number of the first record from the second on whose real name,
-// upper-cased, is the configured one, with that record read into `record`;
-// shows the not-found screen at the end.
-std::int32_t findGuest(Program& program, UserRecord& record) {
-  UserFile& file = program.userFile();
-  UserFileSource source(file);
-  RecordBlocks blocks(source);
-  for (std::int32_t number = 2;; ++number) {
-    endIfTerminationPending();
-    const std::span<const std::uint8_t> candidate = blocks.record(number);
-    if (candidate.empty()) program.showFailureScreen(FailureScreen::NotFoundScreen);
-    if (!isGuest(candidate, program.settings())) continue;
-    // Read again on its own just before its fields are set, so that a change
-    // another program made to it since its block was read is not overwritten.
-    file.readRecord(number, record);
-    if (file.atEnd()) program.showFailureScreen(FailureScreen::NotFoundScreen);
-    if (isGuest(record, program.settings())) return number;
+  // The record's time left and credits are 16-bit and 32-bit integers.
+  if (!roundsIntoInt16(settings.timeLeft)) {
+    program.showRefusal("The guest's time left in PELTARO.CFG, " + shown(settings.timeLeft) +
+                        ", does not round into -32768 to 32767: no user record was changed.");
+  }
+  if (!roundsIntoInt32(settings.credits)) {
+    program.showRefusal("The guest's credits in PELTARO.CFG, " + shown(settings.credits) +
+                        ", do not round into -2147483648 to 2147483647: no user record was "
+                        "changed.");
   }
 }
 
@@ -94,7 +88,15 @@ void runUpdate(Program& program) {
   console.printLine("Searching for the guest user....");
 
   UserRecord record{};
-  const std::int32_t guest = findGuest(program, record);
+  UserFileSource source(file);
+  const std::int32_t guest = findGuest(source, program.settings().realName, record);
+  if (guest == 0) program.showFailureScreen(FailureScreen::NotFoundScreen);
+  // From the last checkpoint on, the record's write, its sync and the success
+  // line are not abandoned: without a terminal, or on one that only prints
+  // lines, nothing else records a termination signal, which would otherwise
+  // end the program between the write and its report. The program dies of a
+  // recorded one once it has ended.
+  const TerminationRecording recording;
   endIfTerminationPending();
   console.setColour(6);
   console.printLine("Updating the guest user's account....");

@@ -118,8 +118,11 @@ TEST(UpdateRun, EndsOnTheRightScreenAndLeavesTheFileAlone) {
       {"missing directory", settingsFile("NOPE\\USERS.DAT", "GUEST", "60", "100", "PW"), users,
        "Whoops, I don't see NOPE\\USERS.DAT where you specified......"},
       {"time left overflows", settingsFile("USERS.DAT", "GUEST", "32767.5", "100", "PW"), users,
-       whoops},
-      {"credits overflow", settingsFile("USERS.DAT", "GUEST", "60", "3E9", "PW"), users, whoops},
+       "The guest's time left in PELTARO.CFG, 32767.5, does not round into -32768 to 32767: no "
+       "user record was changed."},
+      {"credits overflow", settingsFile("USERS.DAT", "GUEST", "60", "-3E9", "PW"), users,
+       "The guest's credits in PELTARO.CFG, -3E+09, do not round into -2147483648 to "
+       "2147483647: no user record was changed."},
       {"password too long", settingsFile("USERS.DAT", "GUEST", "60", "100", std::string(21, 'P')),
        users,
        "The guest's password in PELTARO.CFG is longer than 20 characters: no user record was "

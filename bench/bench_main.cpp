@@ -15,6 +15,7 @@
 #include "bench/guest_fixture.h"
 #include "bench/launch_bench.h"
 #include "bench/measure.h"
+#include "bench/process_bench.h"
 #include "bench/scan_bench.h"
 #include "bench/terminal_bench.h"
 #include "userfile/user_record.h"
@@ -26,6 +27,11 @@ namespace {
 constexpr double kWarmScanGoal = 1.5;
 constexpr double kColdScanGoal = 1.2;
 constexpr double kSilentTerminalGoal = 1.2;
+// Whole programs through the same warm file: the update run against cat.
+constexpr double kProcessGoal = 1.03;
+constexpr double kSmallFileProcessGoal = 1.2;
+constexpr std::int32_t kSmallFileRecords = 1000;  // a file this small has the looser goal
+constexpr double kStartUpGoal = 1.3;
 constexpr long kMemoryDifferenceGoalKiB = 1024;
 constexpr long kMemoryPeakGoalKiB = 4 * 1024;
 constexpr std::size_t kFormBytesGoal = 8 * 1024;
@@ -104,26 +110,57 @@ void reportWarmScan(const GuestFixture& fixture, const ScanFigures& scan) {
   const double toBlocks = scan.updateRun / scan.sequential;
   std::printf("Scan, page cache warm: %d records (%.1f MB), guest last, median of %d rounds\n",
               fixture.records(), megabytes(fixture.bytes()), scan.rounds);
-  std::printf("  (a) update run                  %9.4f s\n", scan.updateRun);
-  std::printf("  (b) one pread per record        %9.4f s   (the scan of one read per record)\n",
-              scan.recordReads);
-  std::printf("  (c) 1 MiB block reads           %9.4f s\n", scan.sequential);
-  std::printf("  warm (a)/(c) %.3f   goal <= %.2f   %s\n", toBlocks, kWarmScanGoal,
-              verdict(toBlocks <= kWarmScanGoal));
-  std::printf("  warm (a)/(b) %.3f   (reported)\n", scan.updateRun / scan.recordReads);
+  std::printf("  (a) update run, whole process   %9.4f s\n", scan.updateRun);
+  std::printf(
+      "  (b) one pread per record        %9.4f s   (in-process: the scan of one read per "
+      "record)\n",
+      scan.recordReads);
+  std::printf("  (c) 1 MiB block reads           %9.4f s   (in-process: no start, no write)\n",
+              scan.sequential);
+  std::printf("  warm (a)/(c) %.3f   goal <= %.2f   %s   (process against in-process)\n", toBlocks,
+              kWarmScanGoal, verdict(toBlocks <= kWarmScanGoal));
+  std::printf("  warm (a)/(b) %.3f   (reported, process against in-process)\n",
+              scan.updateRun / scan.recordReads);
+}
+
+void printSpread(const char* what, const Spread& spread) {
+  std::printf("  %-31s %9.4f s   (%.4f-%.4f)\n", what, spread.median, spread.lowest,
+              spread.highest);
+}
+
+void reportProcesses(const GuestFixture& fixture, const ProcessFigures& figures) {
+  const char* age = fixture.age() == FileAge::Aged ? "aged" : "fresh";
+  std::printf(
+      "Process against process, page cache warm: %d records (%.1f MB), %s file (%ld extents),\n"
+      "  alternating, median of %d rounds (lowest-highest)\n",
+      fixture.records(), megabytes(fixture.bytes()), age, fixture.extents(), figures.rounds);
+  printSpread("peltaro update run", figures.updateRun);
+  printSpread("cat FILE >/dev/null", figures.cat);
+  printSpread("dd bs=1M", figures.dd);
+  const double toCat = figures.updateRun.median / figures.cat.median;
+  const double goal = fixture.records() <= kSmallFileRecords ? kSmallFileProcessGoal : kProcessGoal;
+  std::printf("  %s %d: update run / cat %.3f   goal <= %.2f   %s\n", age, fixture.records(), toCat,
+              goal, verdict(toCat <= goal));
+  std::printf("  %s %d: update run / dd %.3f   (reported)\n", age, fixture.records(),
+              figures.updateRun.median / figures.dd.median);
 }
 
 void reportColdScan(const GuestFixture& fixture, const ColdScanFigures& scan) {
-  const double toBlocks = scan.updateRun / scan.sequential;
   std::printf(
       "Scan, cold: %d records (%.1f MB), guest last, the file dropped from the page cache\n"
-      "  before each run (%.1f%% of it still cached after a drop), median of %d rounds\n",
+      "  before each run (%.1f%% of it still cached after a drop), alternating,\n"
+      "  median of %d rounds (lowest-highest)\n",
       fixture.records(), megabytes(fixture.bytes()), 100 * scan.residentAfterDrop, scan.rounds);
-  std::printf("  (a) update run                  %9.4f s\n", scan.updateRun);
-  std::printf("  (c) 1 MiB block reads           %9.4f s   (%.2f GB/s)\n", scan.sequential,
-              megabytes(fixture.bytes()) / 1e3 / scan.sequential);
-  std::printf("  cold (a)/(c) %.3f   goal <= %.2f   %s\n", toBlocks, kColdScanGoal,
-              verdict(toBlocks <= kColdScanGoal));
+  printSpread("(a) peltaro update run", scan.updateRun);
+  printSpread("(d) cat FILE >/dev/null", scan.cat);
+  printSpread("(c) 1 MiB block reads", scan.sequential);
+  std::printf("  (c) at %.2f GB/s, in-process\n",
+              megabytes(fixture.bytes()) / 1e3 / scan.sequential.median);
+  std::printf("  cold (a)/(d) per round %.3f-%.3f, median %.3f   goal <= %.2f   %s\n",
+              scan.toCat.lowest, scan.toCat.highest, scan.toCat.median, kColdScanGoal,
+              verdict(scan.toCat.median <= kColdScanGoal));
+  std::printf("  cold (a)/(c) %.3f   (reported, process against in-process)\n",
+              scan.updateRun.median / scan.sequential.median);
 }
 
 void reportAllocations(std::uint64_t fewer, std::uint64_t more) {
@@ -169,8 +206,10 @@ void reportStartUp(const StartUpFigures& figures) {
   std::printf("Start-up: median of %d runs each, started alike\n", figures.runs);
   std::printf("  update run, no settings file    %9.3f ms\n", 1e3 * figures.program);
   std::printf("  /bin/true                       %9.3f ms\n", 1e3 * figures.trueProgram);
-  std::printf("  start-up %+.3f ms over /bin/true, %.2fx   (reported)\n",
-              1e3 * (figures.program - figures.trueProgram), figures.program / figures.trueProgram);
+  const double ratio = figures.program / figures.trueProgram;
+  std::printf("  start-up %+.3f ms over /bin/true, %.2fx   goal <= %.2fx   %s\n",
+              1e3 * (figures.program - figures.trueProgram), ratio, kStartUpGoal,
+              verdict(ratio <= kStartUpGoal));
 }
 
 void reportTerminal(const TerminalFigures& terminal) {
@@ -189,6 +228,30 @@ void reportTerminal(const TerminalFigures& terminal) {
 
 void done() { std::fflush(stdout); }
 
+// The update run against cat and dd on a fresh and an aged file of `records` records;
+// `fresh` is used where given instead of a new one. Short runs are noisier, so a small
+// file gets more rounds.
+void compareProcesses(std::int32_t records, const GuestFixture* fresh, const Options& options) {
+  const int rounds = records <= kSmallFileRecords ? 3 * options.rounds : options.rounds;
+  if (fresh != nullptr) {
+    reportProcesses(*fresh, measureProcesses(*fresh, options.binary, rounds));
+  } else {
+    const GuestFixture made(records);
+    reportProcesses(made, measureProcesses(made, options.binary, rounds));
+  }
+  done();
+  const std::uint64_t bytes = static_cast<std::uint64_t>(records) * kUserRecordSize;
+  const std::string noRoom = noRoomFor(bytes);
+  if (!noRoom.empty()) {
+    std::printf("Process against process, aged file of %d records skipped: %s\n", records,
+                noRoom.c_str());
+    return;
+  }
+  const GuestFixture aged(records, FileAge::Aged);
+  reportProcesses(aged, measureProcesses(aged, options.binary, rounds));
+  done();
+}
+
 int run(const Options& options) {
   {
     const GuestFixture warm(options.records);
@@ -196,6 +259,7 @@ int run(const Options& options) {
     done();
     reportSilentTerminal(warm, measureSilentTerminal(warm, options.binary, options.rounds));
     done();
+    compareProcesses(options.records, &warm, options);
 
     // The memory is compared on the cold scan's file, or on the warm one's
     // when there is no room for it.
@@ -206,6 +270,8 @@ int run(const Options& options) {
     if (noRoom.empty()) {
       cold = std::make_unique<GuestFixture>(options.coldRecords);
       reportColdScan(*cold, measureColdScan(*cold, options.binary, options.coldRounds));
+      done();
+      compareProcesses(options.coldRecords, cold.get(), options);
     } else {
       std::printf("Scan, cold: %d records (%.1f MB) skipped: %s\n", options.coldRecords,
                   megabytes(coldBytes), noRoom.c_str());
@@ -214,6 +280,7 @@ int run(const Options& options) {
     const GuestFixture small(options.smallRecords);
     reportMemory(measureMemory(small, cold ? *cold : warm, options.binary, options.memoryRuns));
     done();
+    compareProcesses(options.smallRecords, &small, options);
   }
   {
     const GuestFixture fewer(kFewerRecords);

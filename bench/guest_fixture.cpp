@@ -1,12 +1,16 @@
 #include "bench/guest_fixture.h"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,11 +68,17 @@ off_t guestOffset(std::int32_t records) {
 
 }  // namespace
 
-GuestFixture::GuestFixture(std::int32_t records)
-    : userFile_(directory_ / "USERS.DAT"), records_(records) {
+GuestFixture::GuestFixture(std::int32_t records, FileAge age)
+    : userFile_(directory_ / "USERS.DAT"), records_(records), age_(age) {
   if (records < 2) throw std::invalid_argument("a user file needs at least 2 records");
   const int descriptor = ::open(userFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (descriptor < 0) throw systemError("creating " + userFile_.string());
+  const std::filesystem::path otherFile = directory_ / "OTHER.DAT";
+  int other = -1;
+  if (age == FileAge::Aged) {
+    other = ::open(otherFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (other < 0) throw systemError("creating " + otherFile.string());
+  }
   std::vector<std::uint8_t> block;
   block.reserve(kRecordsPerWrite * kUserRecordSize);
   for (std::int32_t number = 1; number <= records; ++number) {
@@ -76,11 +86,23 @@ GuestFixture::GuestFixture(std::int32_t records)
     block.insert(block.end(), record.begin(), record.end());
     if (block.size() == block.capacity() || number == records) {
       writeAll(descriptor, block.data(), block.size());
+      if (other >= 0) {
+        // Flushing both now makes the file system place this piece before
+        // it knows of the next one.
+        writeAll(other, block.data(), block.size());
+        if (::fdatasync(descriptor) != 0 || ::fdatasync(other) != 0) {
+          throw systemError("storing " + userFile_.string());
+        }
+      }
       block.clear();
     }
   }
   if (::fdatasync(descriptor) != 0 || ::close(descriptor) != 0) {
     throw systemError("storing " + userFile_.string());
+  }
+  if (other >= 0) {
+    ::close(other);
+    std::filesystem::remove(otherFile);
   }
 
   // Numbers as the settings file prints them: sign position, digits, a blank.
@@ -95,6 +117,18 @@ GuestFixture::GuestFixture(std::int32_t records)
     settings += kSettingsLineEnd;
   }
   harness::writeFile(directory_ / std::string(kSettingsFileName), settings);
+}
+
+long GuestFixture::extents() const {
+  const int descriptor = ::open(userFile_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  // With no room for extents the kernel only counts them.
+  fiemap map{};
+  map.fm_length = FIEMAP_MAX_OFFSET;
+  map.fm_flags = FIEMAP_FLAG_SYNC;
+  const int status = ::ioctl(descriptor, FS_IOC_FIEMAP, &map);
+  ::close(descriptor);
+  return status == 0 ? static_cast<long>(map.fm_mapped_extents) : -1;
 }
 
 std::uint64_t GuestFixture::bytes() const {

@@ -14,18 +14,28 @@ inline constexpr std::string_view kGuestName = "GUEST";
 /// The credits the fixture's settings give the guest.
 inline constexpr std::int32_t kConfiguredCredits = 500;
 
+/// How the user file is laid out on the disk: written at once, or grown a
+/// piece at a time alongside another file, as a file in use for years is.
+enum class FileAge { Fresh, Aged };
+
 /// A temporary directory holding a user file whose last record is the
 /// guest's, and a PELTARO.CFG that makes an update run reset that record.
 class GuestFixture {
  public:
   /// Writes `records` records (at least 2) and makes them durable, so that no
-  /// write-back runs while they are being timed.
-  explicit GuestFixture(std::int32_t records);
+  /// write-back runs while they are being timed. An aged file is written
+  /// about 1 MiB at a time, each piece flushed together with a piece of
+  /// another file that is removed at the end, so that its blocks lie apart.
+  explicit GuestFixture(std::int32_t records, FileAge age = FileAge::Fresh);
 
   const std::filesystem::path& directory() const { return directory_.path(); }
   const std::filesystem::path& userFile() const { return userFile_; }
   std::int32_t records() const { return records_; }
   std::uint64_t bytes() const;
+  FileAge age() const { return age_; }
+  /// The number of pieces the file system keeps the user file in, or -1
+  /// where it cannot tell.
+  long extents() const;
 
   /// Gives the guest other credits than the configured ones, so that a run
   /// that did its work can be told from one that did not.
@@ -37,6 +47,7 @@ class GuestFixture {
   harness::TempDir directory_;
   std::filesystem::path userFile_;
   std::int32_t records_;
+  FileAge age_;
 };
 
 }  // namespace peltaro::bench

@@ -37,7 +37,7 @@ constexpr int kExecFailed = 127;
 constexpr int kTraceRefused = 126;
 
 // Runs in the child between fork and exec; only calls that are safe there.
-[[noreturn]] void startChild(const char* binary, const char* directory, PeakTracking tracking) {
+[[noreturn]] void startChild(char* const* argv, const char* directory, PeakTracking tracking) {
   const int null = ::open("/dev/null", O_RDWR);
   const bool ready = null >= 0 && ::setsid() >= 0 && ::chdir(directory) == 0 &&
                      ::dup2(null, STDIN_FILENO) >= 0 && ::dup2(null, STDOUT_FILENO) >= 0;
@@ -45,10 +45,7 @@ constexpr int kTraceRefused = 126;
       ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
     ::_exit(kTraceRefused);
   }
-  if (ready) {
-    char* const argv[] = {const_cast<char*>(binary), nullptr};
-    ::execv(binary, argv);
-  }
+  if (ready) ::execv(argv[0], argv);
   ::_exit(kExecFailed);
 }
 
@@ -143,19 +140,34 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+Spread spreadOf(const std::vector<double>& values) {
+  const double middle = median(values);
+  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+  return {middle, *lowest, *highest};
+}
+
 ChildRun runProgram(const std::string& binary, const std::filesystem::path& directory,
                     PeakTracking tracking) {
+  return runCommand({binary}, directory, tracking);
+}
+
+ChildRun runCommand(std::vector<std::string> command, const std::filesystem::path& directory,
+                    PeakTracking tracking) {
+  if (command.empty()) throw std::invalid_argument("no command to run");
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const std::string where = directory.string();
   ChildRun run;
   const Clock::time_point start = Clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) throw systemError("fork");
-  if (pid == 0) startChild(binary.c_str(), where.c_str(), tracking);
+  if (pid == 0) startChild(argv.data(), where.c_str(), tracking);
   if (tracking == PeakTracking::AtExit) run.ownPeakKiB = followToExit(pid);
   rusage usage{};
   const int status = waitForExit(pid, usage);
   run.seconds = secondsSince(start);
-  requireSuccess(binary, status);
+  requireSuccess(command.front(), status);
   run.maxRssKiB = usage.ru_maxrss;
   return run;
 }

@@ -16,6 +16,16 @@ double secondsSince(Clock::time_point start);
 /// count); throws std::invalid_argument when there are none.
 double median(std::vector<double> values);
 
+/// The middle, lowest and highest of a set of times.
+struct Spread {
+  double median = 0;
+  double lowest = 0;
+  double highest = 0;
+};
+
+/// The spread of `values`; throws as median does.
+Spread spreadOf(const std::vector<double>& values);
+
 /// Whether a child's own peak memory is read at its exit (it then runs traced).
 enum class PeakTracking { Off, AtExit };
 
@@ -31,6 +41,11 @@ struct ChildRun {
 /// Throws std::runtime_error when it cannot be started or does not exit with 0.
 ChildRun runProgram(const std::string& binary, const std::filesystem::path& directory,
                     PeakTracking tracking);
+
+/// Runs `command` (a program's path, then its arguments) as runProgram runs
+/// a program, standard output on /dev/null as in `command >/dev/null`.
+ChildRun runCommand(std::vector<std::string> command, const std::filesystem::path& directory,
+                    PeakTracking tracking = PeakTracking::Off);
 
 /// Runs `binary` without arguments in `directory` as the session leader of an
 /// 80x25 xterm-256color pseudo-terminal, standard input and output on it,

@@ -15,6 +15,7 @@
 
 #include "app/mode_choice.h"
 #include "bench/measure.h"
+#include "bench/process_bench.h"
 #include "userfile/length_prefixed_string.h"
 #include "userfile/user_record.h"
 
@@ -142,36 +143,45 @@ ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, 
 
 ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& binary,
                                 int rounds) {
+  enum Scan { UpdateRun, Cat, Sequential, kScans };
   ColdScanFigures figures;
   figures.rounds = rounds;
-  std::vector<double> updateRuns;
-  std::vector<double> sequential;
+  std::vector<double> times[kScans];
+  std::vector<double> toCat;
   // Round 0 is not timed: the first reads of a file just written can still
   // wait for the file system to settle it on the disk.
   for (int round = 0; round <= rounds; ++round) {
-    for (int step = 0; step < 2; ++step) {
-      const bool update = (round + step) % 2 == 0;
+    double roundTimes[kScans] = {};
+    for (int step = 0; step < kScans; ++step) {
+      const auto scan = static_cast<Scan>((round + step) % kScans);
       // The guest is spoilt first, so that its page too is dropped.
-      if (update) fixture.spoilGuest();
+      if (scan == UpdateRun) fixture.spoilGuest();
       dropFromCache(fixture.userFile());
       if (round == 1 && step == 0) {
         figures.residentAfterDrop = residentShare(fixture.userFile(), fixture.bytes());
       }
       double seconds = 0;
-      if (update) {
+      if (scan == UpdateRun) {
         seconds = runProgram(binary, fixture.directory(), PeakTracking::Off).seconds;
         if (!fixture.guestIsReset()) {
           throw std::runtime_error("the update run did not reset the guest in " +
                                    fixture.userFile().string());
         }
+      } else if (scan == Cat) {
+        seconds = runCommand(catCommand(fixture.userFile()), fixture.directory()).seconds;
       } else {
         seconds = timeSequentialRead(fixture);
       }
-      if (round > 0) (update ? updateRuns : sequential).push_back(seconds);
+      roundTimes[scan] = seconds;
     }
+    if (round == 0) continue;
+    for (int scan = 0; scan < kScans; ++scan) times[scan].push_back(roundTimes[scan]);
+    toCat.push_back(roundTimes[UpdateRun] / roundTimes[Cat]);
   }
-  figures.updateRun = median(updateRuns);
-  figures.sequential = median(sequential);
+  figures.updateRun = spreadOf(times[UpdateRun]);
+  figures.cat = spreadOf(times[Cat]);
+  figures.sequential = spreadOf(times[Sequential]);
+  figures.toCat = spreadOf(toCat);
   return figures;
 }
 

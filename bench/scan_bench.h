@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bench/guest_fixture.h"
+#include "bench/measure.h"
 
 namespace peltaro::bench {
 
@@ -17,11 +18,14 @@ struct ScanFigures {
   int rounds = 0;
 };
 
-/// Median times, in seconds, of the update run and of the 1 MiB block reads,
-/// each started with the file out of the page cache.
+/// Times, in seconds, of the update run, of `cat FILE >/dev/null` and of the
+/// bench's own 1 MiB block reads, each started with the file out of the page
+/// cache, and the spread of the update run's time over cat's, round by round.
 struct ColdScanFigures {
-  double updateRun = 0;
-  double sequential = 0;
+  Spread updateRun;
+  Spread cat;
+  Spread sequential;             ///< in the bench's process
+  Spread toCat;                  ///< update run / cat within each round
   double residentAfterDrop = 0;  ///< the share of the file still cached after a drop, 0 to 1
   int rounds = 0;
 };
@@ -50,9 +54,9 @@ std::uint64_t readSequentially(const std::filesystem::path& file);
 ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, int rounds);
 
 /// Drops the file's pages from the page cache (its own pages only, after
-/// writing back any it has changed), then times the update run and the block
-/// reads alternately, `rounds` rounds after an untimed one. Throws std::runtime_error as
-/// measureScan does.
+/// writing back any it has changed) before each run, and times the update
+/// run, cat and the block reads alternately, `rounds` rounds after an untimed
+/// one. Throws std::runtime_error as measureScan does.
 ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& binary, int rounds);
 
 /// Why a user file of `bytes` bytes cannot be made where the fixtures go, or

@@ -11,6 +11,13 @@ function(peltaro_warnings target)
   endif()
 endfunction()
 
+# peltaro_program(target): link options of an installed program.
+function(peltaro_program target)
+  if(PELTARO_STATIC_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # peltaro_library(NAME folder DEPENDS libs...): one library per folder, built
 # from the folder's *.cpp files; its *_test.cpp files join peltaro_tests.
 function(peltaro_library)

@@ -76,11 +76,18 @@ TextConsole::EditorEvent TextConsole::redirectedEvent() {
 }
 
 std::optional<std::uint8_t> TextConsole::nextInputByte() {
-  std::optional<std::uint8_t> byte = device_.readInputByte();
+  std::optional<std::uint8_t> byte = readInputByte();
   // A line end is CR, LF or CR LF: the LF right after a CR is passed over.
-  if (byte && skipLineFeed_ && *byte == kLineFeed) byte = device_.readInputByte();
+  if (byte && skipLineFeed_ && *byte == kLineFeed) byte = readInputByte();
   skipLineFeed_ = byte == kEnter;
   return byte;
+}
+
+std::optional<std::uint8_t> TextConsole::readInputByte() {
+  // Input piped from a program may keep us waiting at any byte; what is
+  // drawn must be on the display by then.
+  present();
+  return device_.readInputByte();
 }
 
 std::optional<Key> TextConsole::nextKey(KeyRead read) {
@@ -192,8 +199,10 @@ std::string TextConsole::pollKey() {
   beginOperation();
   screen_.hideCursor();
   if (!inputIsConsole_) {
-    // CR LF is one line end here as in line input: its LF is no key.
-    const std::optional<std::uint8_t> byte = nextInputByte();
+    // The byte after the last line's end is the answer, whatever it is: the
+    // LF of a CR LF too, so that an answer file of CR LF lines confirms.
+    const std::optional<std::uint8_t> byte = readInputByte();
+    skipLineFeed_ = false;
     if (!byte) throw ConsoleStop{ConsoleStop::Reason::InputEnded};
     return std::string(1, static_cast<char>(*byte));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "console/memory_device.h"
 #include "console/text_console.h"
@@ -225,17 +226,61 @@ TEST(KeyPoll, RedirectedInputEndingStopsTheProgram) {
   EXPECT_THROW(console.pollKey(), ConsoleStop);
 }
 
-// CR LF is one line end for the poll as for line input: the LF after a
-// line's CR, or after a polled CR, is passed over once; a lone LF is a key.
-TEST(KeyPoll, RedirectedInputSkipsTheLineFeedOfACrLf) {
-  MemoryDevice device(true, false);
+// The answer polled from redirected input is the byte after the line end of
+// the line before it, whatever that byte is: after CR LF, the LF.
+TEST(KeyPoll, RedirectedInputAnswersWithTheByteAfterTheLineEnd) {
+  struct Case {
+    std::string_view input;
+    std::string_view answer;
+  } cases[] = {
+      {"pw\r\nn", "\n"},
+      {"pw\nn", "n"},
+      {"pw\rn", "n"},
+      {"pw\r\r\n", "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    MemoryDevice device(true, false);
+    TextConsole console(device);
+    device.feedInput(c.input);
+    EXPECT_EQ(console.readLine(), "pw");
+    EXPECT_EQ(console.pollKey(), c.answer);
+  }
+}
+
+// Records, each time redirected input is read, whether the screen last shown
+// lags behind the console's.
+class InputWatcher : public MemoryDevice {
+ public:
+  explicit InputWatcher(const TextConsole*& console)
+      : MemoryDevice(/*outputIsConsole=*/true, /*inputIsConsole=*/false), console_(console) {}
+  void present(const Screen& screen) override { shown_ = screen.cells(); }
+  std::optional<std::uint8_t> readInputByte() override {
+    if (console_->screen().cells() != shown_) ++readsBehindTheScreen;
+    return MemoryDevice::readInputByte();
+  }
+  int readsBehindTheScreen = 0;
+
+ private:
+  const TextConsole*& console_;
+  std::array<Cell, kScreenCells> shown_{};
+};
+
+// Input piped from a slow program may keep the console waiting at any byte:
+// what is drawn by then is on the display first.
+TEST(LineInput, WhatIsDrawnIsShownBeforeRedirectedInputIsRead) {
+  const TextConsole* watched = nullptr;
+  InputWatcher device(watched);
   TextConsole console(device);
-  device.feedInput("pw\r\nn\r\n\n");
-  EXPECT_EQ(console.readLine(), "pw");
-  EXPECT_EQ(console.pollKey(), "n");
-  EXPECT_EQ(console.pollKey(), "\r");
-  EXPECT_EQ(console.pollKey(), "\n");
-  EXPECT_THROW(console.pollKey(), ConsoleStop);
+  watched = &console;
+  device.feedInput("users.dat\ny");
+  console.clearScreen();
+  console.print("Enter path");
+  console.locate(8, 47);
+  EXPECT_EQ(console.readLine(), "users.dat");
+  console.print("Is this OK");
+  EXPECT_EQ(console.pollKey(), "y");
+  EXPECT_EQ(device.readsBehindTheScreen, 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "console/number_entry.h"
 
+#include <optional>
+
 #include "console/failure_message.h"
 #include "console/number_text/number_text.h"
 #include "console/text_console.h"
@@ -7,19 +9,26 @@
 
 namespace peltaro {
 
-float enterNumber(TextConsole& console) {
+float enterNumber(TextConsole& console, const std::function<bool(float)>& fieldHolds) {
   for (;;) {
     const std::string line = console.readLine();
+    std::optional<FailureKind> failed;
     try {
       const NumberReading reading = parseNumber(line);
       // Only blanks, tabs and line feeds may follow; parseNumber passed them.
-      if (reading.end == line.size()) return reading.value;
+      if (reading.end == line.size()) {
+        if (!fieldHolds || fieldHolds(reading.value)) return reading.value;
+        failed = FailureKind::Overflow;
+      }
     } catch (const Failure& failure) {
       if (failure.kind() != FailureKind::Overflow && failure.kind() != FailureKind::TypeMismatch) {
         throw;
       }
+      failed = failure.kind();
+    }
+    if (failed) {
       console.newLine();
-      console.print(failureMessage(failure.kind()));
+      console.print(failureMessage(*failed));
     }
     console.newLine();
     console.print("Redo from start");

@@ -52,5 +52,18 @@ TEST(NumberEntry, TypedNumbers) {
   }
 }
 
+// A value the caller's field cannot hold is answered as a number too large.
+TEST(NumberEntry, AValueTheFieldCannotHoldIsAnOverflow) {
+  MemoryDevice device;
+  TextConsole console(device);
+  console.clearScreen();
+  console.locate(5, 1);
+  device.typeText("40000\r7\r");
+  EXPECT_EQ(enterNumber(console, [](float value) { return value < 32768; }), 7);
+  EXPECT_EQ(rowText(console.screen(), 7), "Overflow");
+  EXPECT_EQ(rowText(console.screen(), 8), "Redo from start");
+  EXPECT_EQ(rowText(console.screen(), 9), "7");
+}
+
 }  // namespace
 }  // namespace peltaro

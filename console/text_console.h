@@ -85,6 +85,8 @@ class TextConsole : public ImageTarget {
   EditorEvent redirectedEvent();
   // The next byte of redirected input, CR LF counted as one line end.
   std::optional<std::uint8_t> nextInputByte();
+  // The next byte of redirected input as it stands, the screen shown first.
+  std::optional<std::uint8_t> readInputByte();
   std::optional<Key> nextKey(KeyRead read);
 
   // The screen shows the editing unless both input and output are redirected.

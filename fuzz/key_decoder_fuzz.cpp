@@ -5,9 +5,14 @@
 // Some pieces are long runs of one byte, so that sequences which never end
 // (ESC [ and parameter bytes without a final) come up; the decoder must keep
 // fewer than a key's longest sequence once it has nothing more to give.
+// Others are control strings as terminals send them (OSC, DCS, SOS, PM, APC
+// with a terminator or none), so that the dropping of strings, their bound
+// and their stalls come up too.
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,6 +34,11 @@ constexpr std::size_t kLongestPiece = 16;
 constexpr std::size_t kRunStep = 4;
 // Gaps run from 0 to just under twice the timeout, so both sides of it come up.
 constexpr int kGapRange = 2 * static_cast<int>(peltaro::kEscapeTimeout.count());
+// Shape bytes from here to 0x7F make a control string piece.
+constexpr std::uint8_t kFirstStringShape = 0x70;
+constexpr std::string_view kStringIntroducers[] = {"\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_"};
+// ST, its 8-bit form alone and as UTF-8, BEL (OSC's), and none.
+constexpr std::string_view kStringTerminators[] = {"\x1b\\", "\x9c", "\xc2\x9c", "\a", ""};
 
 struct Piece {
   std::string bytes;
@@ -143,6 +153,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t length = (shape & 0x7Fu) * kRunStep + 1;
       if (input.empty()) break;
       pieces.push_back({std::string(length, static_cast<char>(input.byte())), gap});
+      continue;
+    }
+    if (shape >= kFirstStringShape) {
+      // A control string: introducer and terminator chosen by one byte, the
+      // body from the input.
+      const std::uint8_t kinds = input.byte();
+      const std::string_view body = input.bytes(shape % kLongestPiece);
+      pieces.push_back({std::string(kStringIntroducers[kinds % std::size(kStringIntroducers)]) +
+                            std::string(body) +
+                            std::string(kStringTerminators[kinds / std::size(kStringIntroducers) %
+                                                           std::size(kStringTerminators)]),
+                        gap});
       continue;
     }
     const std::string_view bytes = input.bytes(shape % kLongestPiece + 1);

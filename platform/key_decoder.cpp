@@ -18,13 +18,20 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (now - lastArrival_ >= kEscapeTimeout) {
     flushStalled();
     skippingRunaway_ = false;
+    skippedString_.reset();
   }
   pending_.append(bytes);
   lastArrival_ = now;
   if (skippingRunaway_) skipRestOfRunaway();
+  if (skippedString_) skipRestOfControlString();
 }
 
 std::optional<KeyEvent> KeyDecoder::take(const KeySequence& sequence) {
+  if (sequence.kind == KeySequence::Kind::RunawayString) {
+    // The scan goes on from where the sequence reader stopped looking.
+    skippedString_.emplace(pending_[1]);
+    skippedString_->follow(std::string_view(pending_).substr(2, sequence.length - 2));
+  }
   pending_.erase(0, sequence.length);
   switch (sequence.kind) {
     case KeySequence::Kind::Event:
@@ -32,6 +39,9 @@ std::optional<KeyEvent> KeyDecoder::take(const KeySequence& sequence) {
     case KeySequence::Kind::Runaway:
       skippingRunaway_ = true;
       skipRestOfRunaway();
+      break;
+    case KeySequence::Kind::RunawayString:
+      skipRestOfControlString();
       break;
     case KeySequence::Kind::Incomplete:
     case KeySequence::Kind::Dropped:
@@ -44,6 +54,11 @@ void KeyDecoder::skipRestOfRunaway() {
   const RunawayRest rest = restOfRunaway(pending_);
   pending_.erase(0, rest.length);
   if (rest.ended) skippingRunaway_ = false;
+}
+
+void KeyDecoder::skipRestOfControlString() {
+  pending_.erase(0, skippedString_->follow(pending_));
+  if (skippedString_->ended()) skippedString_.reset();
 }
 
 void KeyDecoder::flushStalled() {
@@ -82,6 +97,13 @@ std::optional<std::chrono::milliseconds> KeyDecoder::timeUntilDue(Clock::time_po
       return std::max(left, std::chrono::milliseconds{0});
     }
     if (sequence.kind == KeySequence::Kind::Event) return std::chrono::milliseconds{0};
+    if (sequence.kind == KeySequence::Kind::RunawayString) {
+      ControlStringScan scan(rest[1]);
+      scan.follow(rest.substr(2, sequence.length - 2));
+      rest.remove_prefix(sequence.length);
+      rest.remove_prefix(scan.follow(rest));
+      continue;
+    }
     rest.remove_prefix(sequence.length);
     if (sequence.kind == KeySequence::Kind::Runaway) {
       rest.remove_prefix(restOfRunaway(rest).length);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/control_string.h"
 #include "platform/key.h"
 
 namespace peltaro {
@@ -71,6 +72,12 @@ inline constexpr std::size_t kLongestKeySequence = 64;
 /// - A sequence this decoder does not know (mouse, bracketed-paste markers,
 ///   other kitty keys, other replies) is dropped whole, parsed by the control
 ///   sequence grammar; so is one longer than kLongestKeySequence.
+/// - A control string the terminal sends (a late reply to a query such as
+///   `ESC ] 11;rgb:0000/0000/0000 ESC \`, `ESC P 1+r ... ESC \`, an APC) is
+///   dropped whole, whatever arrives in it, up to its terminator: ST
+///   (`ESC \`, 0x9C) or, for OSC, BEL. It also ends at kLongestControlString
+///   bytes and when its bytes stall (see Timing); then what follows is keys.
+///   `ESC P` and `ESC X` alone, stalled, are Alt+P and Alt+X.
 /// - Ctrl-Break: terminals have no code for it. The Pause key stands for it
 ///   where the terminal reports one: `CSI P` on the Linux console (which
 ///   every other terminal sends for F1) and kitty's `CSI 57362 u` anywhere.
@@ -111,12 +118,16 @@ class KeyDecoder {
   // Takes `sequence` off the front of the pending bytes; its event, if any.
   std::optional<KeyEvent> take(const KeySequence& sequence);
   void skipRestOfRunaway();
+  void skipRestOfControlString();
 
   TerminalFlavour flavour_;
   bool expectingReport_ = false;
   // A sequence ran past kLongestKeySequence: its remaining parameter and
   // intermediate bytes, and its final byte, are dropped as they come.
   bool skippingRunaway_ = false;
+  // A control string ran past kLongestKeySequence: its bytes are dropped as
+  // they come, until it ends.
+  std::optional<ControlStringScan> skippedString_;
   std::string pending_;
   std::chrono::steady_clock::time_point lastArrival_{};
   std::deque<KeyEvent> ready_;

@@ -242,6 +242,26 @@ const std::vector<Case>& cases() {
       {once("\x1b[" + std::string(200, ';') + "\rx"), {ch(13), ch('x')}},
       {once("\x1b[" + std::string(200, '1') + "\x1b[A"), {ext(72)}},
 
+      // Control strings the terminal sends (late replies, APC): dropped whole,
+      // whatever is in them, up to ST (ESC \\, 0x9C, or 0x9C as UTF-8) or, for
+      // OSC, BEL; at kLongestControlString bytes the string has ended.
+      {once("\x1b]11;rgb:0000/0000/0000\x1b\\x"), {ch('x')}},
+      {once("\x1b]11;rgb:0000/0000/0000\ax"), {ch('x')}},
+      {once("\x1bP1+r544e=787465726d\x1b\\\x1b_Gi=1;OK\x1b\\x"), {ch('x')}},
+      {once("\x1bXsos\x9c\x1b^pm\xc2\x9cx"), {ch('x')}},
+      {once("\x1bPa\ab\r\x03\x1b[A\x1b\x1b\\x"), {ch('x')}},
+      {once("\x1b]2;\xc3\x9c\x9c"), {}},
+      {once("\x1b]2;\xc3\x9c"
+            "ber\x1b\\x"),
+       {ch('x')}},
+      {once("\x1b]" + std::string(kLongestControlString - 3, 'a') + "xy"), {ch('y')}},
+      {once("\x1b]" + std::string(kLongestControlString - 2, 'a') + "xy"), {ch('x'), ch('y')}},
+      {once("\x1bP"), {ext(25)}},
+      {once("\x1bX"), {ext(45)}},
+      {once("\x1b]"), {other()}},
+      {{{0, "\x1b]11;rgb:0"}, {kWait, "0\x1b\\x"}}, {ch('0'), other(), ch('x')}},
+      {{{0, "\x1b]11;rgb:" + std::string(100, '0')}, {kWait, "0x"}}, {ch('0'), ch('x')}},
+
       // Pause as Ctrl-Break
       {once("\x1b[57362u\x1b[57362;5u"), {brk(), brk()}},
 
@@ -249,6 +269,10 @@ const std::vector<Case>& cases() {
       {once("\x1b[12;40R\x1b[1;2R"), {report(12, 40), report(1, 2)}, kLater, G::CursorQuery},
       {once("\x1b[1;2P\x1b[?62;22c"), {ext(84), attributes()}, kLater, G::CursorQuery},
       {once("\x1b[?1;2c"), {attributes()}},
+      {once("\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[12;40R\x1bP>|xterm\x1b\\\x1b[?1;2c"),
+       {report(12, 40), attributes()},
+       kLater,
+       G::CursorQuery},
 
       // The Linux console
       {once("\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"),
@@ -335,6 +359,22 @@ TEST(KeyDecoderTest, AnUnendingSequenceKeepsNoMoreThanOneKeysBytes) {
     EXPECT_EQ(decoder.next(t0), std::optional<KeyEvent>(ch('x')));
     EXPECT_EQ(decoder.pendingBytes(), 0u);
   }
+}
+
+// A control string without its terminator is dropped as it comes, so that
+// nothing piles up; at its bound it has ended and the keys after it count.
+TEST(KeyDecoderTest, AnUnendingControlStringKeepsNoMoreThanOneKeysBytes) {
+  const Clock::time_point t0{};
+  KeyDecoder decoder;
+  decoder.feed("\x1b]", t0);
+  for (std::size_t length = 2; length < kLongestControlString; ++length) {
+    decoder.feed("1", t0);
+    ASSERT_EQ(decoder.next(t0), std::nullopt) << length;
+    ASSERT_LT(decoder.pendingBytes(), kLongestKeySequence) << length;
+  }
+  decoder.feed("x", t0);
+  EXPECT_EQ(decoder.next(t0), std::optional<KeyEvent>(ch('x')));
+  EXPECT_EQ(decoder.pendingBytes(), 0u);
 }
 
 // The console turns the query on and off around its start-up request; the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/control_string.h"
 #include "platform/cp437.h"
 #include "platform/key_sequence_table.h"
 
@@ -267,6 +268,17 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
   return dropped(i + 1);
 }
 
+// `bytes` starts with the ESC and introducer of a control string: dropped up
+// to its end. One still going at kLongestKeySequence is dropped as it comes.
+KeySequence decodeControlString(std::string_view bytes) {
+  ControlStringScan scan(bytes[1]);
+  const std::size_t limit = std::min(bytes.size(), kLongestKeySequence);
+  const std::size_t length = 2 + scan.follow(bytes.substr(2, limit - 2));
+  if (scan.ended()) return dropped(length);
+  if (length == kLongestKeySequence) return {KeySequence::Kind::RunawayString, length, {}};
+  return incomplete();
+}
+
 // One UTF-8 character; a malformed one ends before its first wrong byte.
 KeySequence decodeUtf8(std::string_view bytes) {
   const std::uint8_t lead = byteAt(bytes, 0);
@@ -315,6 +327,7 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
   if (bytes.size() < 2) return incomplete();
   const char c = bytes[1];
   if (c == '[' || c == 'O') return decodeControlSequence(bytes, reading);
+  if (startsControlString(c)) return decodeControlString(bytes);
   if (c == kEsc) {
     if (bytes.size() < 3) return incomplete();
     if (bytes[2] != '[' && bytes[2] != 'O') return event(1, Key::character(27));
@@ -353,6 +366,12 @@ KeySequence resolveStalledSequence(std::string_view bytes) {
   if (bytes[0] != kEsc) return event(bytes.size(), Key::other());
   if (bytes.size() == 1 || bytes == "\x1b\x1b") return event(1, Key::character(27));
   if (bytes == "\x1bO") return event(2, Key::extended(kAltO));
+  // Alt+P and Alt+X send what starts a control string; with nothing after
+  // them they are those keys. A control string that stalled is dropped.
+  if (bytes == "\x1bP" || bytes == "\x1bX") {
+    return event(2, Key::extended(kLetterScan[bytes[1] - 'A']));
+  }
+  if (bytes.size() > 2 && startsControlString(bytes[1])) return dropped(bytes.size());
   return event(bytes.size(), Key::other());
 }
 

@@ -12,11 +12,14 @@ namespace peltaro {
 /// every step of the reading gives.
 struct KeySequence {
   enum class Kind {
-    Incomplete,  ///< not known yet: more bytes may follow.
-    Event,       ///< `length` bytes that mean `event`.
-    Dropped,     ///< `length` bytes of a sequence that is dropped whole.
-    Runaway,     ///< `length` bytes of a sequence that reached kLongestKeySequence
-                 ///< without its final byte; its rest (restOfRunaway) is dropped too.
+    Incomplete,     ///< not known yet: more bytes may follow.
+    Event,          ///< `length` bytes that mean `event`.
+    Dropped,        ///< `length` bytes of a sequence that is dropped whole.
+    Runaway,        ///< `length` bytes of a sequence that reached kLongestKeySequence
+                    ///< without its final byte; its rest (restOfRunaway) is dropped too.
+    RunawayString,  ///< `length` bytes of a control string that reached
+                    ///< kLongestKeySequence without its terminator; its rest
+                    ///< (ControlStringScan) is dropped too.
   };
   Kind kind = Kind::Incomplete;
   std::size_t length = 0;

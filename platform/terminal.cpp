@@ -129,13 +129,24 @@ void Terminal::enterRawMode() {
     failSetUp("tcsetattr", errno);
   }
   signalSafe_.rawActive = 1;
+  // The bytes waiting now were typed under the old mode, which turned Enter
+  // (CR) into LF; read from here they must still be Enter.
+  int waiting = 0;
+  if (keys_ == KeySource::Terminal && (signalSafe_.saved.c_iflag & ICRNL) != 0 &&
+      (signalSafe_.saved.c_iflag & IGNCR) == 0 &&
+      retryOnInterrupt([&] { return ::ioctl(signalSafe_.fd, FIONREAD, &waiting); }) == 0) {
+    typedBeforeRaw_ = static_cast<std::size_t>(std::max(waiting, 0));
+  }
 }
 
-void Terminal::restore() {
+void Terminal::restore(TypeAhead typeAhead) {
   if (restored_) return;
   restored_ = true;
   if (!hungUp_) {
     writeAll(std::string_view(signalSafe_.exitBytes.data(), signalSafe_.exitLength));
+  }
+  if (typeAhead == TypeAhead::Discard) {
+    retryOnInterrupt([&] { return ::tcflush(signalSafe_.fd, TCIFLUSH); });
   }
   signalSafe_.rawActive = 0;
   retryOnInterrupt([&] { return ::tcsetattr(signalSafe_.fd, TCSANOW, &signalSafe_.saved); });
@@ -207,7 +218,11 @@ ReadResult Terminal::waitAndRead(std::string& bytesOut,
     const ssize_t n =
         retryOnInterrupt([&] { return ::read(signalSafe_.fd, buffer, sizeof buffer); });
     if (n > 0) {
-      bytesOut.append(buffer, static_cast<std::size_t>(n));
+      const auto got = static_cast<std::size_t>(n);
+      const std::size_t typedBefore = std::min(got, typedBeforeRaw_);
+      std::replace(buffer, buffer + typedBefore, '\n', '\r');
+      typedBeforeRaw_ -= typedBefore;
+      bytesOut.append(buffer, got);
       return ReadResult::Bytes;
     }
     if (n < 0 && errno == EAGAIN) continue;

@@ -72,6 +72,12 @@ enum class KeySource {
   Redirected,  ///< read from redirected input: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals
 };
 
+/// What becomes of the keys typed but not read yet when the terminal is given back.
+enum class TypeAhead {
+  Keep,     ///< left for whatever reads the terminal next (the shell)
+  Discard,  ///< thrown away: they were typed for the program
+};
+
 /// What a cursor position query learnt by its deadline.
 struct CursorQuery {
   std::optional<std::pair<int, int>> position;  ///< (row, column) from 1, if answered in time
@@ -122,8 +128,9 @@ class Terminal {
 
   /// Leaves the terminal as it was found: plain rendition, autowrap on, its
   /// own cursor shown where the last frame left it, the saved settings. The
-  /// screen is not cleared. Safe to call more than once.
-  void restore();
+  /// screen is not cleared. Safe to call more than once; only the first call
+  /// counts, `typeAhead` too.
+  void restore(TypeAhead typeAhead = TypeAhead::Keep);
 
  private:
   Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys);
@@ -152,6 +159,9 @@ class Terminal {
   bool restored_ = false;
   bool hungUp_ = false;
   std::string queued_;
+  // Keys typed before raw mode was entered, still to be read: the old mode's
+  // input processing made each Enter among them an LF.
+  std::size_t typedBeforeRaw_ = 0;
 };
 
 }  // namespace peltaro

@@ -12,14 +12,6 @@
 namespace peltaro {
 namespace {
 
-// Signals whose default action ends the process: each is recorded and the
-// program ends through its normal path, giving the terminal back. PIPE is
-// left to the entry, which ignores it. The real-time signals from SIGRTMIN
-// on are added when the handlers are installed, as SIGRTMIN is not a
-// constant; those below it belong to the C library.
-constexpr std::array kEndSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
-                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                                    SIGSYS,  SIGTRAP, SIGIO,     SIGPWR,  SIGSTKFLT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
 
@@ -100,10 +92,7 @@ TerminalSignals::TerminalSignals(SignalSafeTerminalState& state) {
   handled = &state;
   // SA_RESTART: the handlers only record and wake, so the call they
   // interrupted may go on; the waits see the wake-up pipe instead.
-  for (const int signal : kEndSignals) install(signal, onEndSignal, SA_RESTART, true);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    install(signal, onEndSignal, SA_RESTART, true);
-  }
+  for (const int signal : endingSignals()) install(signal, onEndSignal, SA_RESTART, true);
   for (const int signal : kCrashSignals) {
     install(signal, onCrash, SA_RESETHAND | SA_NODEFER, false);
   }

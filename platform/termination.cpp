@@ -1,12 +1,20 @@
 #include "platform/termination.h"
 
-#include <csignal>
+#include <array>
 
 namespace peltaro {
 namespace {
 
 // Written by signal handlers, so of the one type that is safe there.
 volatile std::sig_atomic_t recordedSignal = 0;
+
+// The real-time signals from SIGRTMIN on are added in endingSignals(), as
+// SIGRTMIN is not a constant; those below it belong to the C library.
+constexpr std::array kFixedEndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
+                                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                            SIGSYS,  SIGTRAP, SIGIO,     SIGPWR,  SIGSTKFLT};
+
+void onEndingSignal(int signal) { recordTerminationSignal(signal); }
 
 }  // namespace
 
@@ -20,6 +28,32 @@ void clearTerminationSignal() { recordedSignal = 0; }
 
 void endIfTerminationPending() {
   if (const int signal = recordedSignal; signal != 0) throw TerminationRequest{signal};
+}
+
+std::vector<int> endingSignals() {
+  std::vector<int> signals(kFixedEndingSignals.begin(), kFixedEndingSignals.end());
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+TerminationRecording::TerminationRecording() {
+  for (const int signal : endingSignals()) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction recording {};
+    sigemptyset(&recording.sa_mask);
+    recording.sa_handler = onEndingSignal;
+    // The interrupted call goes on; the work sees the signal at its next checkpoint.
+    recording.sa_flags = SA_RESTART;
+    if (::sigaction(signal, &recording, nullptr) == 0) taken_.push_back(signal);
+  }
+}
+
+TerminationRecording::~TerminationRecording() {
+  struct sigaction byDefault {};
+  sigemptyset(&byDefault.sa_mask);
+  byDefault.sa_handler = SIG_DFL;
+  for (const int signal : taken_) ::sigaction(signal, &byDefault, nullptr);
 }
 
 }  // namespace peltaro

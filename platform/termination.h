@@ -6,6 +6,9 @@
 // and the program's frame turns that into the ending of a signal (nothing
 // more saved, the terminal given back, death by the signal).
 
+#include <csignal>
+#include <vector>
+
 namespace peltaro {
 
 /// Thrown by `endIfTerminationPending`: the program is to end by `signal`.
@@ -26,5 +29,27 @@ void clearTerminationSignal();
 /// Throws TerminationRequest when a signal is recorded; a checkpoint between
 /// steps that may be abandoned.
 void endIfTerminationPending();
+
+/// Every signal whose default action ends the process, but PIPE (which the
+/// entry ignores): TERM, HUP, INT, QUIT, USR1, ALRM, the real-time ones and
+/// the rest.
+std::vector<int> endingSignals();
+
+/// For its lifetime, every ending signal that would still end the process
+/// at once (its action is the default: there is no terminal to handle it,
+/// or one that only prints lines) is recorded instead, so that work with
+/// checkpoints ends at the next one, whole. Signals handled or ignored
+/// already are left as they are.
+class TerminationRecording {
+ public:
+  TerminationRecording();
+  /// Puts back the default actions; a recorded signal stays recorded.
+  ~TerminationRecording();
+  TerminationRecording(const TerminationRecording&) = delete;
+  TerminationRecording& operator=(const TerminationRecording&) = delete;
+
+ private:
+  std::vector<int> taken_;
+};
 
 }  // namespace peltaro

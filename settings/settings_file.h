@@ -26,11 +26,15 @@ inline constexpr std::string_view kSettingsLineEnd = "\r\n";
 inline constexpr unsigned kSettingsFileMode = 0600;
 
 /// Writes `settings` to the settings file (the one found without regard to
-/// case, else a new PELTARO.CFG; through a symbolic link, the file it leads
-/// to) by replacing it whole with a fully written, synced temporary file that
-/// has the old file's mode and, where permitted, its owner and group. On
-/// failure the old file is left as it was, no temporary stays behind, and a
-/// Failure naming PELTARO.CFG is thrown.
+/// case, else a new PELTARO.CFG with mode 0600; through a symbolic link, the
+/// file it leads to). A name that is no regular file, or a file this user
+/// may not open for writing, is refused before anything is written. The
+/// file is replaced by a fully written, synced temporary renamed over it
+/// where that one can be given the old file's owner, group, extended
+/// attributes and mode and the old file has no second name; otherwise it is
+/// written in place, its old contents put back if a step fails. On failure
+/// the file is as it was (or the Failure is PartlyWritten), no temporary
+/// stays behind, and a Failure naming PELTARO.CFG is thrown.
 void saveSettings(const GuestSettings& settings);
 
 /// Reads the settings file's five items: path, real name, time left, credits,

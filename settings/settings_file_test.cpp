@@ -161,7 +161,8 @@ TEST_F(SettingsFileTest, ATakenTemporaryNameIsPassedOver) {
 }
 
 TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
-  // A directory in the settings file's place refuses the replacement.
+  // A directory in the settings file's place is refused before anything is
+  // written.
   fs::create_directory("PELTARO.CFG");
   writeFile("PELTARO.CFG/inside", "x");
   try {
@@ -169,7 +170,7 @@ TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::AccessError);
-    EXPECT_EQ(failure.operation(), "rename");
+    EXPECT_EQ(failure.operation(), "open");
   }
   EXPECT_EQ(entries(), std::set<std::string>{"PELTARO.CFG"});
 }

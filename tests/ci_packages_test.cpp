@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,8 +21,10 @@ using harness::TempDir;
 constexpr int kNobody = 65534;
 
 // The script copied where any user can run it, and the command line that runs
-// it as an ordinary user: as nobody when the tests run as root.
-std::vector<std::string> asOrdinaryUser(const TempDir& dir, std::vector<std::string> packages) {
+// it as an ordinary user: as nobody when the tests run as root. A `path`
+// given goes in front of PATH.
+std::vector<std::string> asOrdinaryUser(const TempDir& dir, std::vector<std::string> packages,
+                                        const std::string& path = {}) {
   const auto script = dir / "install-packages";
   std::filesystem::copy_file(PELTARO_SOURCE_DIR "/.ci/install-packages", script);
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
@@ -33,6 +36,10 @@ std::vector<std::string> asOrdinaryUser(const TempDir& dir, std::vector<std::str
   if (::geteuid() == 0) {
     argv = {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
             "--clear-groups"};
+  }
+  if (!path.empty()) {
+    const char* inherited = std::getenv("PATH");
+    argv.insert(argv.end(), {"env", "PATH=" + path + ":" + (inherited ? inherited : "")});
   }
   argv.push_back(script.string());
   argv.insert(argv.end(), packages.begin(), packages.end());
@@ -58,6 +65,31 @@ TEST(CiPackages, AnOrdinaryUserIsToldWhatToInstallAndNothingElseHappens) {
       std::string::npos)
       << missing.errors;
   EXPECT_EQ(missing.output, "");
+}
+
+// The compiler runtime follows the clang on the PATH, whichever its version.
+TEST(CiPackages, TheCompilerRuntimeNamedIsThatOfTheInstalledClang) {
+  if (harness::runCommand({"sh", "-c", "command -v dpkg"}).exitCode != 0) {
+    GTEST_SKIP() << "no dpkg: not a Debian system";
+  }
+  TempDir dir;
+  const auto bin = dir / "bin";
+  std::filesystem::create_directory(bin);
+  {
+    std::ofstream clang(bin / "clang");
+    clang << "#!/bin/sh\necho 99.1.0\n";
+  }
+  for (const auto& path : {bin, bin / "clang"}) {
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+  }
+  const auto result =
+      harness::runCommand(asOrdinaryUser(dir, {"bash", "libclang-rt-dev"}, bin.string()));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.errors.find("  sudo apt-get install libclang-rt-99-dev\n"), std::string::npos)
+      << result.errors;
 }
 
 std::string readSourceFile(const char* name) {
@@ -86,8 +118,15 @@ TEST(CiPackages, TheReadmeListsThePackagesCiInstalls) {
   const auto readme = wordsBetween(readSourceFile("README.md"), "sudo apt-get install ", '`');
   ASSERT_FALSE(ci.empty());
   EXPECT_EQ(ci, readme);
-  // The static analysis step runs from it.
+  // The static analysis step and the package check run from it.
   EXPECT_TRUE(ci.contains("clang-tidy"));
+  EXPECT_TRUE(ci.contains("lintian"));
+  // The compiler runtime is named without a version, which .ci/install-packages
+  // matches to the clang in use: a versioned name fails on the next release.
+  EXPECT_TRUE(ci.contains("libclang-rt-dev"));
+  for (const auto& package : ci) {
+    EXPECT_FALSE(package.starts_with("libclang-rt-") && package != "libclang-rt-dev") << package;
+  }
 }
 
 }  // namespace

@@ -36,10 +36,28 @@ RecordBlocks::RecordBlocks(RecordSource& source)
     : source_(source), block_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes)) {}
 
 std::span<const std::uint8_t> RecordBlocks::record(std::int32_t n) {
-  if (expected_ != 0 && n != expected_) {
+  const std::span<const std::uint8_t> at = records(n);
+  if (at.empty()) {
+    return at;
+  }
+  handedEnd_ = n + 1;
+  return at.first(kUserRecordSize);
+}
+
+std::span<const std::uint8_t> RecordBlocks::records(std::int32_t n) {
+  // Skipping a record, or going back, would hide the failure of a record
+  // that one transfer per record would have met.
+  if (handedEnd_ != 0 && (n <= lastFirst_ || n > handedEnd_)) {
     throw Failure(FailureKind::Internal, "record");
   }
-  expected_ = n + 1;
+  const std::span<const std::uint8_t> at = recordsAt(n);
+  lastFirst_ = n;
+  handedEnd_ =
+      n + std::max<std::int32_t>(1, static_cast<std::int32_t>(at.size() / kUserRecordSize));
+  return at;
+}
+
+std::span<const std::uint8_t> RecordBlocks::recordsAt(std::int32_t n) {
   if (n < onItsOwnUntil_) {
     return recordOnItsOwn(n);
   }
@@ -59,8 +77,9 @@ std::span<const std::uint8_t> RecordBlocks::record(std::int32_t n) {
       return {};
     }
   }
-  const std::size_t index = static_cast<std::size_t>(n - blockFirst_);
-  return {block_.get() + index * kUserRecordSize, kUserRecordSize};
+  const auto index = static_cast<std::size_t>(n - blockFirst_);
+  const auto count = static_cast<std::size_t>(blockRecords_) - index;
+  return {block_.get() + index * kUserRecordSize, count * kUserRecordSize};
 }
 
 std::span<const std::uint8_t> RecordBlocks::recordOnItsOwn(std::int32_t n) {

@@ -56,7 +56,15 @@ class RecordBlocks {
   /// (starting anywhere); throws what the source's readRecord throws.
   std::span<const std::uint8_t> record(std::int32_t n);
 
+  /// Whole records from record `n` on, as many as are at hand without another
+  /// read (the rest of the block, or `n` alone where records are read singly),
+  /// or an empty span at the end of the file. The next call asks for any
+  /// record after `n` up to the one after the last handed out, so a search can
+  /// take up again after a record it stopped at; throws as record does.
+  std::span<const std::uint8_t> records(std::int32_t n);
+
  private:
+  std::span<const std::uint8_t> recordsAt(std::int32_t n);
   std::span<const std::uint8_t> recordOnItsOwn(std::int32_t n);
   void readBlockFrom(std::int32_t n);
 
@@ -67,7 +75,8 @@ class RecordBlocks {
   std::int32_t blockRecords_ = 0;   // the whole records held in the block
   bool fileEndsInBlock_ = false;    // the block reached the end of the file
   std::int32_t onItsOwnUntil_ = 0;  // records before this one are read singly
-  std::int32_t expected_ = 0;       // the record asked for next, 0 before the first
+  std::int32_t lastFirst_ = 0;      // the first record handed out last, 0 before any
+  std::int32_t handedEnd_ = 0;      // the record after the last one handed out
 };
 
 }  // namespace peltaro

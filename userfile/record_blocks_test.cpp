@@ -180,6 +180,72 @@ TEST(RecordBlocks, AnUnreadableBlockIsReadARecordAtATimeFromItsFirstRecord) {
   }
 }
 
+// A search takes the rest of a block at once and may take up again after
+// any record it was handed, but may neither go back nor skip a record.
+TEST(RecordBlocks, HandsOutTheRestOfABlockAndTakesUpAfterAnyRecordOfIt) {
+  constexpr std::int32_t kRecords = 1400;
+  const Bytes bytes = fileBytes(kRecords, 10);
+  const auto recordsOf = [&](std::int32_t first, std::int32_t last) {
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>((first - 1) * kUserRecordSize);
+    return Bytes(start, start + static_cast<std::ptrdiff_t>((last - first + 1) * kUserRecordSize));
+  };
+  FaultySource source(bytes, 0, Fault::None);
+  RecordBlocks blocks(source);
+  EXPECT_EQ(copyOf(blocks.records(2)), recordsOf(2, 670));
+  EXPECT_EQ(copyOf(blocks.records(300)), recordsOf(300, 670));
+  EXPECT_EQ(copyOf(blocks.record(301)), recordOf(bytes, 301));
+  EXPECT_EQ(copyOf(blocks.records(302)), recordsOf(302, 670));
+  EXPECT_EQ(copyOf(blocks.records(671)), recordsOf(671, 1339));
+  EXPECT_EQ(copyOf(blocks.records(1339)), recordsOf(1339, 1339));
+  EXPECT_EQ(copyOf(blocks.records(1340)), recordsOf(1340, kRecords));
+  EXPECT_TRUE(blocks.records(kRecords + 1).empty());
+  EXPECT_EQ(source.log, (std::vector<std::string>{"block 2", "block 671", "block 1340"}));
+
+  const auto refused = [](auto&& read) {
+    try {
+      read();
+    } catch (const Failure& failure) {
+      return failure.kind() == FailureKind::Internal;
+    }
+    return false;
+  };
+  struct {
+    const char* name;
+    std::int32_t first, next;
+  } const misuses[] = {
+      {"the same record again", 2, 2},
+      {"back", 300, 299},
+      {"a record skipped after the block", 2, 672},
+  };
+  for (const auto& m : misuses) {
+    SCOPED_TRACE(m.name);
+    FaultySource fresh(bytes, 0, Fault::None);
+    RecordBlocks again(fresh);
+    (void)again.records(m.first);
+    EXPECT_TRUE(refused([&] { again.records(m.next); }));
+  }
+}
+
+// Where a block is read a record at a time, a search is handed one record at
+// a time, so that a failure still lands on the record that fails.
+TEST(RecordBlocks, HandsOutOneRecordAtATimeWhereABlockCannotBeRead) {
+  constexpr std::int32_t kRecords = 1000;
+  const Bytes bytes = fileBytes(kRecords, 0);
+  FaultySource source(bytes, 900, Fault::Persistent);
+  RecordBlocks blocks(source);
+  EXPECT_EQ(blocks.records(2).size(), 669 * kUserRecordSize);
+  std::int32_t n = 671;
+  try {
+    for (; n <= kRecords; ++n) {
+      ASSERT_EQ(copyOf(blocks.records(n)), recordOf(bytes, n)) << "record " << n;
+    }
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::ReadWriteError);
+    EXPECT_EQ(n, 900);
+  }
+}
+
 TEST(RecordBlocks, StopsAtTheLastAddressableRecordAsReadRecordDoes) {
   harness::TempDir dir;
   const std::string path = (dir / "USERS.DAT").string();

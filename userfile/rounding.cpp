@@ -29,14 +29,18 @@ bool roundHalfEven(float value, double& rounded) {
   return true;
 }
 
+// `value` rounded, when the result fits in Int.
+template <typename Int>
+bool roundsInto(float value, double& rounded) {
+  return roundHalfEven(value, rounded) &&
+         rounded >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+         rounded <= static_cast<double>(std::numeric_limits<Int>::max());
+}
+
 template <typename Int>
 Int roundTo(float value, const char* operation) {
   double rounded = 0.0;
-  if (!roundHalfEven(value, rounded) ||
-      rounded < static_cast<double>(std::numeric_limits<Int>::min()) ||
-      rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
-    throw Failure(FailureKind::Overflow, operation);
-  }
+  if (!roundsInto<Int>(value, rounded)) throw Failure(FailureKind::Overflow, operation);
   return static_cast<Int>(rounded);
 }
 
@@ -45,5 +49,15 @@ Int roundTo(float value, const char* operation) {
 std::int16_t roundToInt16(float value) { return roundTo<std::int16_t>(value, "roundToInt16"); }
 
 std::int32_t roundToInt32(float value) { return roundTo<std::int32_t>(value, "roundToInt32"); }
+
+bool roundsIntoInt16(float value) {
+  double rounded = 0.0;
+  return roundsInto<std::int16_t>(value, rounded);
+}
+
+bool roundsIntoInt32(float value) {
+  double rounded = 0.0;
+  return roundsInto<std::int32_t>(value, rounded);
+}
 
 }  // namespace peltaro

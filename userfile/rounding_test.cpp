@@ -63,6 +63,9 @@ TEST(RoundingTest, NearestHalvesToEvenAndOverflowOutsideRange) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << c.value);
     EXPECT_EQ(attempt(roundToInt16, c.value, "roundToInt16"), c.int16);
     EXPECT_EQ(attempt(roundToInt32, c.value, "roundToInt32"), c.int32);
+    // The checks made before any conversion agree with the conversions.
+    EXPECT_EQ(roundsIntoInt16(c.value), c.int16.has_value());
+    EXPECT_EQ(roundsIntoInt32(c.value), c.int32.has_value());
   }
 }
 

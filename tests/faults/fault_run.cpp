@@ -50,7 +50,7 @@ std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault&
       {"PELTARO_FAULT_ERROR", errors},
       {"PELTARO_FAULT_LOG", log.string()},
   };
-  static const char* const kActions[] = {"fail", "kill", "hold", "change"};
+  static const char* const kActions[] = {"fail", "kill", "term", "hold", "change"};
   variables.emplace_back("PELTARO_FAULT_ACTION", kActions[static_cast<int>(fault.action)]);
   if (fault.change.writeAt >= 0) {
     static const char kDigits[] = "0123456789abcdef";

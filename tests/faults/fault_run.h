@@ -26,6 +26,7 @@ inline constexpr int kNobody = 65534;
 enum class FaultAction {
   Fail,    ///< fails with `error` (or transfers half)
   Kill,    ///< is carried out, and then the process is killed with SIGKILL
+  Term,    ///< is carried out, and then the process is sent SIGTERM
   Hold,    ///< is carried out unchanged once its log line is written
   Change,  ///< is carried out just after the file was changed as `change` says
 };
@@ -40,8 +41,8 @@ struct FileChange {
 
 /// One file operation made to fail (see interposer.c for the meaning).
 struct FileFault {
-  std::string operation;       ///< open, read, pread, write, pwrite, fsync, fdatasync, fchmod,
-                               ///< fchown, rename, close
+  std::string operation;       ///< open, read, pread, write, pwrite, fsync, fdatasync,
+                               ///< ftruncate, fchmod, fchown, rename, close
   std::string path;            ///< fnmatch pattern for the path as the program passes it
   int call = 1;                ///< which matching call fails, from 1; 0: every one
   int error = 0;               ///< errno to fail with; 0: a short transfer instead

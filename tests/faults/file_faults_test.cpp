@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "tests/faults/fault_run.h"
@@ -217,6 +218,49 @@ TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
     }
     EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kDialogueSettings);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
+  }
+}
+
+// A termination signal during the update run with no terminal at all (as
+// under cron), and on no terminal with TERM=dumb: one that comes during the
+// scan ends the run with the user file as it was; one that comes during the
+// record's write or its sync waits until the record is written, synced and
+// reported. Either way the program then dies of the signal.
+TEST(FileFaults, ATerminationSignalWithoutATerminalEndsTheUpdateRunWhole) {
+  const struct {
+    const char* name;
+    FileFault fault;
+    bool written;
+  } cases[] = {
+      {"while the scan reads the first block",
+       {"pread", "*USERS.DAT", 1, 0, {}, FaultAction::Term},
+       false},
+      {"while the guest's record is read again",
+       {"pread", "*USERS.DAT", 2, 0, {}, FaultAction::Term},
+       false},
+      {"while the record is written", {"pwrite", "*USERS.DAT", 1, 0, {}, FaultAction::Term}, true},
+      {"while the record is synced",
+       {"fdatasync", "*USERS.DAT", 1, 0, {}, FaultAction::Term},
+       true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    for (const char* term : {"", "dumb"}) {
+      SCOPED_TRACE(std::string("TERM=") + term);
+      TempDir dir;
+      writeFile(dir / "USERS.DAT", usersBefore());
+      writeFile(dir / "PELTARO.CFG", kDialogueSettings);
+      Launch run;
+      run.directory = dir.path();
+      run.fault = row.fault;
+      run.environment = {{"TERM", term}};
+      const RunResult result = runProgram(run);
+      EXPECT_EQ(result.faultsInjected, 1);
+      EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.output;
+      EXPECT_EQ(holds(result.output, kUpdatedLine), row.written) << result.output;
+      EXPECT_EQ(readFile(dir / "USERS.DAT"), row.written ? usersAfter() : usersBefore());
+      EXPECT_FALSE(holds(result.output, kUserFileScreen)) << result.output;
+    }
   }
 }
 

@@ -3,7 +3,8 @@
  * the program. Driven by the environment:
  *
  *   PELTARO_FAULT_OPERATION  open, read, pread, write, pwrite, fsync,
- *                            fdatasync, fchmod, fchown, rename or close
+ *                            fdatasync, ftruncate, fchmod, fchown, rename
+ *                            or close
  *   PELTARO_FAULT_PATH       fnmatch pattern for the path as the program
  *                            passes it (open, rename: either name); the
  *                            descriptor operations count only on descriptors
@@ -16,9 +17,10 @@
  *                            transfer rather than an error. A comma list
  *                            (0,28,5) gives the struck call and the matching
  *                            calls right after it one value each
- *   PELTARO_FAULT_ACTION     fail (the default); kill: the struck call is
- *                            carried out and the process then killed with
- *                            SIGKILL, for the points where a save may die;
+ *   PELTARO_FAULT_ACTION     fail (the default); kill or term: the struck
+ *                            call is carried out and the process then sent
+ *                            SIGKILL (the points where a save may die) or
+ *                            SIGTERM (a signal that comes right then);
  *                            hold: the struck call is carried out unchanged
  *                            once its log line is written (a FIFO as the log
  *                            holds the program there until it is read);
@@ -58,7 +60,7 @@
 #define MAX_ERRORS 8
 #define MAX_CHANGE 64
 
-enum { ACTION_FAIL, ACTION_KILL, ACTION_HOLD, ACTION_CHANGE };
+enum { ACTION_FAIL, ACTION_KILL, ACTION_TERM, ACTION_HOLD, ACTION_CHANGE };
 
 static int configured;
 static char operation[32];
@@ -76,8 +78,8 @@ static off_t changeAt = -1;
 static off_t truncateTo = -1;
 
 static const char* const kOperations[] = {"open",   "read",   "pread",     "write",
-                                          "pwrite", "fsync",  "fdatasync", "fchmod",
-                                          "fchown", "rename", "close"};
+                                          "pwrite", "fsync",  "fdatasync", "ftruncate",
+                                          "fchmod", "fchown", "rename",    "close"};
 #define OPERATION_COUNT (sizeof kOperations / sizeof kOperations[0])
 static long tracedCalls[OPERATION_COUNT];
 static unsigned char tracked[MAX_TRACKED];
@@ -90,6 +92,7 @@ static ssize_t (*realWrite)(int, const void*, size_t);
 static ssize_t (*realPwrite)(int, const void*, size_t, off_t);
 static int (*realFsync)(int);
 static int (*realFdatasync)(int);
+static int (*realFtruncate)(int, off_t);
 static int (*realFchmod)(int, mode_t);
 static int (*realFchown)(int, uid_t, gid_t);
 static int (*realRename)(const char*, const char*);
@@ -112,6 +115,7 @@ static void configure(void) {
   realPwrite = next("pwrite");
   realFsync = next("fsync");
   realFdatasync = next("fdatasync");
+  realFtruncate = next("ftruncate");
   realFchmod = next("fchmod");
   realFchown = next("fchown");
   realRename = next("rename");
@@ -136,6 +140,7 @@ static void configure(void) {
   const char* chosen = getenv("PELTARO_FAULT_ACTION");
   action = chosen == NULL                  ? ACTION_FAIL
            : strcmp(chosen, "kill") == 0   ? ACTION_KILL
+           : strcmp(chosen, "term") == 0   ? ACTION_TERM
            : strcmp(chosen, "hold") == 0   ? ACTION_HOLD
            : strcmp(chosen, "change") == 0 ? ACTION_CHANGE
                                            : ACTION_FAIL;
@@ -197,7 +202,7 @@ static void changeFile(int fd) {
     (void)ignored;
   }
   if (truncateTo >= 0) {
-    int ignored = ftruncate(fd, truncateTo);
+    int ignored = realFtruncate(fd, truncateTo);
     (void)ignored;
   }
 }
@@ -222,6 +227,7 @@ static int strikes(const char* op, int* error) { return strikesAt(op, -1, 0, err
 /* The struck call has been carried out: ends the process there when asked. */
 static void afterStrike(void) {
   if (action == ACTION_KILL) kill(getpid(), SIGKILL);
+  if (action == ACTION_TERM) kill(getpid(), SIGTERM);
 }
 
 static int afterOpen(const char* path, int fd) {
@@ -387,6 +393,13 @@ EXPORT int fdatasync(int fd) {
   const int strike = struckDescriptorCall(fd, "fdatasync");
   return strike == 1 ? -1 : finish(strike, realFdatasync(fd));
 }
+
+EXPORT int ftruncate(int fd, off_t length) {
+  const int strike = struckDescriptorCall(fd, "ftruncate");
+  return strike == 1 ? -1 : finish(strike, realFtruncate(fd, length));
+}
+
+EXPORT int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
 
 EXPORT int fchmod(int fd, mode_t mode) {
   const int strike = struckDescriptorCall(fd, "fchmod");

@@ -183,6 +183,8 @@ constexpr const char* kUsersPath = "*USERS.DAT";
 // Held in each read of the update run before the guest's record is written,
 // a row each, or in that write itself: the reads end before the write, with
 // the file as it was; the write goes on to the end of the report first.
+// So on a full terminal, whose handlers record the signal, and on one that
+// only prints lines, which installs none.
 TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir traced;
@@ -212,20 +214,24 @@ TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
   rows.push_back({*write, true});
 
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message()
-                 << row.call.operation << " " << row.call.call << " at " << row.call.offset);
-    TempDir dir;
-    HeldCall held(row.call.operation, kUsersPath, row.call.call);
-    harness::writeFile(dir / "USERS.DAT", usersBefore());
-    harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
-    TmuxTerminal terminal(heldProgram(dir, held, ""));
-    ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
+    for (const char* term : {"", "TERM=dumb"}) {
+      SCOPED_TRACE(testing::Message() << row.call.operation << " " << row.call.call << " at "
+                                      << row.call.offset << " " << term);
+      TempDir dir;
+      HeldCall held(row.call.operation, kUsersPath, row.call.call);
+      harness::writeFile(dir / "USERS.DAT", usersBefore());
+      harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
+      harness::TmuxOptions options = heldProgram(dir, held, "");
+      options.command = programCommand(dir, held.environment() + " " + term, "");
+      TmuxTerminal terminal(options);
+      ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
 
-    ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
-    EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
-    const std::string users = harness::readFile(dir / "USERS.DAT");
-    EXPECT_TRUE(users == (row.written ? usersAfter() : usersBefore()))
-        << (row.written ? "not written" : "written");
+      ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
+      EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
+      const std::string users = harness::readFile(dir / "USERS.DAT");
+      EXPECT_TRUE(users == (row.written ? usersAfter() : usersBefore()))
+          << (row.written ? "not written" : "written");
+    }
   }
 }
 
@@ -233,7 +239,9 @@ constexpr const char* kSavePath = "*PELTARO.CFG*";
 
 // Held in each call the save makes on the settings file and its temporary,
 // a row each: before the rename the old file stays and the temporary goes;
-// from the rename on, the new file is in place.
+// from the rename on, the new file is in place. So on a full terminal and on
+// one that only prints lines, where the terminal's own handlers are not
+// installed.
 TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFileOrTheNewOne) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir traced;
@@ -247,37 +255,48 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFileOrTheNewOne) {
   bool renamed = false;
   for (const TracedCall& call : calls) {
     renamed = renamed || call.operation == "rename";
-    SCOPED_TRACE(testing::Message() << call.operation << " " << call.call);
-    TempDir dir;
-    HeldCall held(call.operation, kSavePath, call.call);
-    harness::writeFile(dir / "USERS.DAT", "");
-    harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
-    TmuxTerminal terminal(heldProgram(dir, held, "CONFIG"));
-    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
-    for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
-      terminal.sendText(field);
-      terminal.sendKeys("Enter");
-    }
-    ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
-    const pid_t pid = programId(dir);
-    terminal.sendText("y");
-    ASSERT_TRUE(held.terminateWhenHeld(pid));
+    for (const bool plainLines : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << call.operation << " " << call.call << (plainLines ? " TERM=dumb" : ""));
+      TempDir dir;
+      HeldCall held(call.operation, kSavePath, call.call);
+      harness::writeFile(dir / "USERS.DAT", "");
+      harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
+      harness::TmuxOptions options = heldProgram(dir, held, "CONFIG");
+      if (plainLines) {
+        options.command = programCommand(dir, held.environment() + " TERM=dumb", "CONFIG");
+      }
+      TmuxTerminal terminal(options);
+      ASSERT_TRUE(terminal.waitFor(
+          plainLines ? "Unsupported Video Mode" : "Enter path to your USERS.DAT file", kWait));
+      for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
+        terminal.sendText(field);
+        terminal.sendKeys("Enter");
+      }
+      ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
+      const pid_t pid = programId(dir);
+      terminal.sendText("y");
+      if (plainLines) terminal.sendKeys("Enter");
+      ASSERT_TRUE(held.terminateWhenHeld(pid));
 
-    ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
-    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), renamed ? kDialogueSettings : kOldSettings);
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
-    EXPECT_TRUE(terminal.cursor().visible);
-    // Nothing more is made durable once the signal has come: no sync and no
-    // rename after the held call.
-    const std::vector<TracedCall> made = held.calls();
-    const auto heldAt = std::find_if(made.begin(), made.end(), [&](const TracedCall& other) {
-      return other.operation == call.operation && other.call == call.call;
-    });
-    ASSERT_NE(heldAt, made.end());
-    for (auto later = heldAt + 1; later != made.end(); ++later) {
-      EXPECT_TRUE(later->operation != "fsync" && later->operation != "fdatasync" &&
-                  later->operation != "rename")
-          << later->operation << " after the signal";
+      ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
+      EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), renamed ? kDialogueSettings : kOldSettings);
+      EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
+      if (!plainLines) {
+        EXPECT_TRUE(terminal.cursor().visible);
+      }
+      // Nothing more is made durable once the signal has come: no sync and
+      // no rename after the held call.
+      const std::vector<TracedCall> made = held.calls();
+      const auto heldAt = std::find_if(made.begin(), made.end(), [&](const TracedCall& other) {
+        return other.operation == call.operation && other.call == call.call;
+      });
+      ASSERT_NE(heldAt, made.end());
+      for (auto later = heldAt + 1; later != made.end(); ++later) {
+        EXPECT_TRUE(later->operation != "fsync" && later->operation != "fdatasync" &&
+                    later->operation != "rename")
+            << later->operation << " after the signal";
+      }
     }
   }
 }

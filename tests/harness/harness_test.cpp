@@ -165,11 +165,12 @@ TEST(TmuxTerminalTest, RecordsExitCodeAndTerminalModes) {
 TEST(TmuxTerminalTest, RunsInTheGivenDirectoryAndEnvironment) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;
+  // The file must exist before the command lists the directory.
+  writeFile(dir / "PELTARO.CFG", "");
   TmuxTerminal terminal({.command = "echo \"$TERM $PELTARO_PROBE\"; ls; stty size",
                          .workingDirectory = dir.path(),
                          .environment = {{"PELTARO_PROBE", "it's here"}},
                          .term = "xterm"});
-  writeFile(dir / "PELTARO.CFG", "");
   ASSERT_TRUE(terminal.waitForExit());
   Screen screen = terminal.capture();
   EXPECT_EQ(screen.text(1), "xterm it's here");

@@ -1,5 +1,5 @@
 # Builds the Debian package of BUILD_DIR with cpack into a directory of its
-# own and checks its file list and control fields.
+# own and checks its file list, its manual pages and its control fields.
 
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG dpkg)
@@ -8,31 +8,42 @@ if(NOT DPKG_DEB OR NOT DPKG)
   cmake_language(EXIT 77)
 endif()
 
-set(out "${BUILD_DIR}/package-check")
-file(REMOVE_RECURSE "${out}")
-execute_process(COMMAND cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out}"
-                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cpack failed (${result}):\n${output}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake")
+make_deb("${BUILD_DIR}/package-check" deb)
+set(arch "${DEB_ARCHITECTURE}")
 
-execute_process(COMMAND "${DPKG}" --print-architecture OUTPUT_VARIABLE arch
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(deb "${out}/peltaro_${VERSION}_${arch}.deb")
-if(NOT EXISTS "${deb}")
-  file(GLOB made "${out}/*.deb")
-  message(FATAL_ERROR "no ${deb}; cpack made: ${made}")
-endif()
-
-# The file list: the two programs, executable, and the manual page.
+# The file list: the two programs, executable, their manual pages compressed,
+# the copyright file, the changelog and the lintian overrides.
 execute_process(COMMAND "${DPKG_DEB}" -c "${deb}" OUTPUT_VARIABLE files RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -c failed on ${deb}")
 endif()
 foreach(entry "-rwxr-xr-x [^\n]* ./usr/bin/peltaro\n" "-rwxr-xr-x [^\n]* ./usr/bin/peltaro-sample\n"
-              "-rw-r--r-- [^\n]* ./usr/share/man/man1/peltaro.1\n")
+              "-rw-r--r-- [^\n]* ./usr/share/man/man1/peltaro.1.gz\n"
+              "-rw-r--r-- [^\n]* ./usr/share/man/man1/peltaro-sample.1.gz\n"
+              "-rw-r--r-- [^\n]* ./usr/share/doc/peltaro/copyright\n"
+              "-rw-r--r-- [^\n]* ./usr/share/doc/peltaro/changelog.gz\n"
+              "-rw-r--r-- [^\n]* ./usr/share/lintian/overrides/peltaro\n")
   if(NOT files MATCHES "${entry}")
     message(FATAL_ERROR "the package lacks ${entry}:\n${files}")
+  endif()
+endforeach()
+
+# man finds both pages in the package's tree, as it does once the package is
+# installed under /usr.
+set(tree "${BUILD_DIR}/package-check/tree")
+execute_process(COMMAND "${DPKG_DEB}" -x "${deb}" "${tree}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x failed on ${deb}")
+endif()
+foreach(page peltaro peltaro-sample)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MAN_KEEP_FORMATTING MANWIDTH=80 LC_ALL=C
+                          man -M "${tree}/usr/share/man" ${page}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE shown ERROR_VARIABLE warnings)
+  string(TOUPPER "${page}(1)" header)
+  string(FIND "${shown}" "${header}" at)
+  if(NOT result EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "man ${page} (${result}) from the package:\n${warnings}${shown}")
   endif()
 endforeach()
 

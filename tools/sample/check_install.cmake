@@ -1,6 +1,6 @@
 # Installs the build tree into a fresh prefix, then checks that the two
-# programs and the manual page are where users look for them and that the
-# installed programs run. Arguments: BUILD_DIR, SOURCE_DIR, PREFIX.
+# programs, their manual pages and the copyright file are where users look for
+# them, that man finds both pages and that the installed programs run. Arguments: BUILD_DIR, SOURCE_DIR, PREFIX.
 
 function(fail what)
   message(FATAL_ERROR "${what}")
@@ -13,15 +13,31 @@ if(NOT result EQUAL 0)
   fail("cmake --install failed (${result}):\n${output}")
 endif()
 
-foreach(file IN ITEMS bin/peltaro bin/peltaro-sample share/man/man1/peltaro.1)
+foreach(file IN ITEMS bin/peltaro bin/peltaro-sample share/man/man1/peltaro.1.gz
+                      share/man/man1/peltaro-sample.1.gz share/doc/peltaro/copyright)
   if(NOT EXISTS "${PREFIX}/${file}")
     fail("not installed: ${file}")
   endif()
 endforeach()
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/doc/peltaro.1"
-                        "${PREFIX}/share/man/man1/peltaro.1" RESULT_VARIABLE differs)
-if(NOT differs EQUAL 0)
-  fail("the installed manual page differs from doc/peltaro.1")
+foreach(page peltaro peltaro-sample)
+  execute_process(COMMAND gzip -dc "${PREFIX}/share/man/man1/${page}.1.gz"
+                  OUTPUT_VARIABLE installed RESULT_VARIABLE result)
+  file(READ "${SOURCE_DIR}/doc/${page}.1" source)
+  if(NOT result EQUAL 0 OR NOT installed STREQUAL source)
+    fail("the installed manual page ${page}.1.gz is not doc/${page}.1 (gzip ${result})")
+  endif()
+  # As `man peltaro-sample` finds it once the prefix's bin is on the PATH.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MAN_KEEP_FORMATTING MANWIDTH=80 LC_ALL=C
+                          man -M "${PREFIX}/share/man" ${page}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE shown ERROR_VARIABLE warnings)
+  string(TOUPPER "${page}(1)" header)
+  string(FIND "${shown}" "${header}" at)
+  if(NOT result EQUAL 0 OR at EQUAL -1)
+    fail("man ${page} (${result}) from the prefix:\n${warnings}${shown}")
+  endif()
+endforeach()
+if(EXISTS "${PREFIX}/share/lintian")
+  fail("the lintian overrides are the package's alone, yet cmake --install put them in")
 endif()
 
 set(try "${PREFIX}/try")

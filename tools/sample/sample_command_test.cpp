@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
@@ -138,6 +140,62 @@ TEST(SampleCommand, TheGuestRecordAfterAConfigurationAndAnUpdateRun) {
   EXPECT_EQ(after.substr(0, guestStart), before.substr(0, guestStart));
   EXPECT_EQ(after.substr(guestStart + kUserRecordSize),
             before.substr(guestStart + kUserRecordSize));
+}
+
+// The README's and the manual page's example of a single-precision number,
+// taken from their text and run through the dialogue, the settings file and
+// the update run; the summary it passes shows no path, as the README says.
+TEST(SampleCommand, TheDocumentedSinglePrecisionExampleIsWhatTheProgramDoes) {
+  // "`123456789` is shown as `1.234568E+08` and stored as `123456800`", the
+  // sentence's line breaks allowed.
+  std::string readme = readFile(PELTARO_SOURCE_DIR "/README.md");
+  std::replace(readme.begin(), readme.end(), '\n', ' ');
+  const auto shownAs = readme.find("` is shown as `");
+  ASSERT_NE(shownAs, std::string::npos);
+  const auto typedAt = readme.rfind('`', shownAs - 1) + 1;
+  const std::string typed = readme.substr(typedAt, shownAs - typedAt);
+  const auto shownAt = shownAs + std::string_view("` is shown as `").size();
+  const auto shownEnd = readme.find('`', shownAt);
+  const std::string shown = readme.substr(shownAt, shownEnd - shownAt);
+  const std::string_view storedAs = "` and stored as `";
+  ASSERT_EQ(readme.compare(shownEnd, storedAs.size(), storedAs), 0);
+  const auto storedAt = shownEnd + storedAs.size();
+  const std::string stored = readme.substr(storedAt, readme.find('`', storedAt) - storedAt);
+  EXPECT_NE(readFile(PELTARO_SOURCE_DIR "/doc/peltaro.1")
+                .find(typed + " is shown as " + shown + " and stored as " + stored),
+            std::string::npos);
+
+  TempDir dir;
+  ASSERT_EQ(runSample({"make", dir.path().string()}).exitCode, kSampleSucceeded);
+  const std::string cd = "cd " + harness::shellQuote(dir.path().string()) + " && ";
+  const std::string peltaro = harness::shellQuote(PELTARO_BINARY);
+  const auto configured = harness::runCommand({"setsid", "-w", "sh", "-c",
+                                               cd + "printf 'users.dat\\nguest\\n60\\n" + typed +
+                                                   "\\nsecret\\ny' | " + peltaro + " CONFIG"});
+  ASSERT_EQ(configured.exitCode, 0);
+  const auto summary = configured.output.find("Guest Users Name :");
+  const auto question = configured.output.find("Is this OK (Y/n) ? : ");
+  ASSERT_LT(summary, question) << configured.output;
+  const std::string summaryText = configured.output.substr(summary, question - summary);
+  const auto credits = summaryText.find("Set Guest's CREDIT's to :");
+  ASSERT_NE(credits, std::string::npos) << summaryText;
+  const std::string creditsLine =
+      summaryText.substr(credits, summaryText.find("\r\n", credits) - credits);
+  EXPECT_TRUE(creditsLine.ends_with(" " + shown + " ")) << creditsLine;
+  EXPECT_EQ(summaryText.find("USERS.DAT"), std::string::npos) << summaryText;
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"),
+            "USERS.DAT\r\nGUEST\r\n 60 \r\n " + shown + " \r\nSECRET\r\n");
+
+  const auto updated =
+      harness::runCommand({"setsid", "-w", "sh", "-c", cd + peltaro + " < /dev/null"});
+  ASSERT_NE(updated.output.find("All done!!!!"), std::string::npos) << updated.output;
+  const Outcome record = runSample({"show", (dir / "USERS.DAT").string(), "3"});
+  const auto field = record.output.find("  1551  credits ");
+  ASSERT_NE(field, std::string::npos) << record.output;
+  std::istringstream line(record.output.substr(field));
+  std::string offset, name, value;
+  line >> offset >> name >> value;
+  EXPECT_EQ(value, stored) << record.output;
 }
 
 }  // namespace

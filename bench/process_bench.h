@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/guest_fixture.h"
+#include "bench/measure.h"
+
+namespace peltaro::bench {
+
+/// Times, in seconds, of whole programs going through the same user file:
+/// each one started from the bench alike, so each carries its own start.
+struct ProcessFigures {
+  Spread updateRun;  ///< the update run of the built program
+  Spread cat;        ///< cat FILE >/dev/null
+  Spread dd;         ///< dd if=FILE of=/dev/null bs=1M
+  int rounds = 0;
+};
+
+/// `cat FILE` as a command for runCommand.
+std::vector<std::string> catCommand(const std::filesystem::path& file);
+/// `dd if=FILE of=/dev/null bs=1M` as a command for runCommand.
+std::vector<std::string> ddCommand(const std::filesystem::path& file);
+
+/// Times the update run, cat and dd over the fixture's file alternately,
+/// `rounds` rounds after one untimed round that warms the page cache. Throws
+/// std::runtime_error when an update run does not reset the guest.
+ProcessFigures measureProcesses(const GuestFixture& fixture, const std::string& binary, int rounds);
+
+}  // namespace peltaro::bench

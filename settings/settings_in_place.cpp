@@ -1,0 +1,80 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/regular_file.h"
+#include "platform/system_call.h"
+#include "platform/termination.h"
+#include "settings/settings_write.h"
+
+namespace peltaro {
+namespace {
+
+constexpr std::size_t kReadBlock = 4096;
+
+// The file's contents as they stand, read through a descriptor of its own,
+// since the one it is written through may not read.
+std::string readOldContents(const SettingsFile& file) {
+  const Descriptor reader(openRegularFile(file.path.c_str(), O_RDONLY | O_NOFOLLOW));
+  if (reader.get() < 0) failSave(openFailureKind(errno), "open");
+  struct stat status {};
+  if (::fstat(reader.get(), &status) != 0) failSave(FailureKind::ReadWriteError, "fstat");
+  // Another file took the name meanwhile: its contents are not the ones to keep.
+  if (status.st_dev != file.status.st_dev || status.st_ino != file.status.st_ino) {
+    failSave(FailureKind::AccessError, "open");
+  }
+  std::string contents;
+  for (;;) {
+    const std::size_t had = contents.size();
+    contents.resize(had + kReadBlock);
+    const TransferResult got = readFull(reader.get(), contents.data() + had, kReadBlock);
+    contents.resize(had + got.done);
+    if (!got.complete()) failSave(FailureKind::ReadWriteError, "read");
+    if (got.done < kReadBlock) return contents;
+  }
+}
+
+// The step of a write in place that failed, and whether the file had
+// changed by then.
+struct StepFailure {
+  const char* operation;
+  int error;
+  bool changed;
+};
+
+// Makes `bytes` the whole of the file, on the disk.
+std::optional<StepFailure> putContents(int descriptor, std::string_view bytes) {
+  const TransferResult put = writeAll(descriptor, bytes, 0);
+  if (!put.complete()) return StepFailure{"write", put.error, put.done > 0};
+  if (retryOnInterrupt([&] { return ::ftruncate(descriptor, static_cast<off_t>(bytes.size())); }) !=
+      0) {
+    return StepFailure{"ftruncate", errno, true};
+  }
+  if (retryOnInterrupt([&] { return ::fsync(descriptor); }) != 0) {
+    return StepFailure{"fsync", errno, true};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void writeInPlace(const SettingsFile& file, const std::string& bytes) {
+  const std::string old = readOldContents(file);
+  // The last point at which the save may be abandoned: from here on no step
+  // looks at a termination signal, which so waits until the file holds the
+  // new contents or the old ones again.
+  endIfTerminationPending();
+  const std::optional<StepFailure> failed = putContents(file.writer.get(), bytes);
+  if (!failed) return;
+  if (failed->changed && putContents(file.writer.get(), old)) {
+    failSave(FailureKind::PartlyWritten, failed->operation);
+  }
+  failSave(writeFailureKind(failed->error), failed->operation);
+}
+
+}  // namespace peltaro

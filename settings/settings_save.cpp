@@ -1,0 +1,289 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/number_text/number_text.h"
+#include "platform/dos_path.h"
+#include "platform/extended_attributes.h"
+#include "platform/failure.h"
+#include "platform/regular_file.h"
+#include "platform/system_call.h"
+#include "platform/termination.h"
+#include "settings/settings_file.h"
+#include "settings/settings_write.h"
+
+// The save takes one of two ways, chosen before the settings file is
+// written to. Replacing it by a renamed temporary is atomic, but a new file
+// loses what the old one had unless it can be given all of it: so that way
+// is taken only for a new file, or for one with a single name whose
+// directory lets this user create the temporary, and whose owner, group,
+// extended attributes (the ACL among them) and mode the temporary can be
+// given. Otherwise the file is written in place, as editors that care about
+// such things write it. A name that is no regular file, or a file that this
+// user may not open for writing, is refused before either.
+
+namespace peltaro {
+
+namespace {
+
+// More links than this in a row is a loop, as the system itself counts.
+constexpr int kLinkHops = 40;
+
+std::string settingsBytes(const GuestSettings& settings) {
+  std::string bytes;
+  for (const std::string& line :
+       {settings.usersFilePath, settings.realName, printedItem(settings.timeLeft),
+        printedItem(settings.credits), settings.password}) {
+    bytes += line;
+    bytes += kSettingsLineEnd;
+  }
+  return bytes;
+}
+
+// The kernel follows a link in a sticky directory that anyone may write
+// (such as /tmp) only for the link's owner or the directory's, where
+// fs.protected_symlinks is set. Links are followed here by hand, and the
+// rule is kept whatever that setting: nobody else may point a save at a
+// file of their choosing.
+bool isProtectedLink(const std::string& link, const struct stat& status) {
+  struct stat directory {};
+  if (retryOnInterrupt([&] { return ::stat(directoryOf(link).c_str(), &directory); }) != 0) {
+    return true;
+  }
+  const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  return shared && status.st_uid != ::geteuid() && status.st_uid != directory.st_uid;
+}
+
+// The file that `path` names once every symbolic link on the way is
+// followed; it need not exist. Saving there keeps a link a link.
+std::string followLinks(std::string path) {
+  for (int hop = 0; hop < kLinkHops; ++hop) {
+    struct stat status {};
+    if (retryOnInterrupt([&] { return ::lstat(path.c_str(), &status); }) != 0 ||
+        !S_ISLNK(status.st_mode)) {
+      return path;
+    }
+    if (isProtectedLink(path, status)) failSave(FailureKind::AccessError, "open");
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    // A link that changed under us between lstat and readlink is read again.
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) continue;
+    target.resize(static_cast<std::size_t>(length));
+    if (target.starts_with('/')) {
+      path = std::move(target);
+    } else {
+      path = directoryOf(path);
+      path += '/';
+      path += target;
+    }
+  }
+  failSave(FailureKind::AccessError, "open");
+}
+
+// What stands at `path` when it is a regular file, open for writing: the
+// open itself is the check of write access, with the effective ids, the
+// ACL, a read-only mount and all, that the system makes. Nothing there
+// gives none; anything else is refused before anything is written.
+std::optional<SettingsFile> openExisting(const std::string& path) {
+  struct stat status {};
+  if (retryOnInterrupt([&] { return ::stat(path.c_str(), &status); }) != 0) return std::nullopt;
+  // A FIFO, a device or a socket is never opened, let alone replaced.
+  if (!S_ISREG(status.st_mode)) failSave(FailureKind::AccessError, "open");
+  // The links are followed already: one put in the file's place since is
+  // refused, not followed to a file of somebody's choosing.
+  SettingsFile file{Descriptor(openRegularFile(path.c_str(), O_WRONLY | O_NOFOLLOW)), {}, path};
+  if (file.writer.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT) return std::nullopt;
+    failSave(openFailureKind(error), "open");
+  }
+  if (::fstat(file.writer.get(), &file.status) != 0) failSave(FailureKind::ReadWriteError, "fstat");
+  return file;
+}
+
+// A change that this user may not make to a file (its owner, group or an
+// attribute): the way that would need it is not taken.
+bool isNotPermitted(int error) {
+  return error == EPERM || error == EINVAL || error == EACCES || error == ENOTSUP ||
+         error == EOPNOTSUPP;
+}
+
+// The temporary file of one save, beside the file it replaces: removed again
+// unless it has been renamed over that file.
+class TemporaryFile {
+  static constexpr int kNameAttempts = 100;
+
+ public:
+  // Creates it; created() tells whether that worked, error() why not.
+  explicit TemporaryFile(const std::string& target) {
+    // Exclusive creation never follows a link or reuses someone else's file.
+    // A save killed earlier leaves its temporary behind, and a process in a
+    // container tends to get the same id on every run, so a name that is
+    // taken is passed over rather than failing every later save.
+    const std::string stem = target + "." + std::to_string(::getpid());
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      path_ = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp";
+      descriptor_ = retryOnInterrupt([&] {
+        return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kSettingsFileMode);
+      });
+      if (descriptor_ >= 0 || errno != EEXIST) break;
+    }
+    created_ = descriptor_ >= 0;
+    error_ = created_ ? 0 : errno;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (descriptor_ >= 0) closeDescriptor(descriptor_);
+    if (created_ && !renamed_) retryOnInterrupt([&] { return ::unlink(path_.c_str()); });
+  }
+
+  bool created() const { return created_; }
+  int error() const { return error_; }
+
+  void write(const std::string& bytes) {
+    const TransferResult result = writeAll(descriptor_, bytes);
+    if (!result.complete()) failSave(writeFailureKind(result.error), "write");
+  }
+
+  // Gives the new file everything the old one has that a reader may depend
+  // on: owner and group, extended attributes, mode. Returns false when this
+  // user may not give it all of them.
+  bool keepEverything(const SettingsFile& old) {
+    // Owner first: changing it clears the set-id bits that the mode gives back.
+    if (retryOnInterrupt(
+            [&] { return ::fchown(descriptor_, old.status.st_uid, old.status.st_gid); }) != 0) {
+      if (isNotPermitted(errno)) return false;
+      failSave(FailureKind::ReadWriteError, "fchown");
+    }
+    std::vector<ExtendedAttribute> attributes;
+    if (readExtendedAttributes(old.writer.get(), attributes) != 0) {
+      failSave(FailureKind::ReadWriteError, "flistxattr");
+    }
+    if (const int error = setExtendedAttributes(descriptor_, attributes); error != 0) {
+      if (isNotPermitted(error)) return false;
+      failSave(writeFailureKind(error), "fsetxattr");
+    }
+    // Last, since setting an ACL sets the group bits of the mode too.
+    if (retryOnInterrupt([&] { return ::fchmod(descriptor_, old.status.st_mode & 07777); }) != 0) {
+      failSave(FailureKind::ReadWriteError, "fchmod");
+    }
+    return true;
+  }
+
+  void sync() {
+    if (retryOnInterrupt([&] { return ::fsync(descriptor_); }) != 0) {
+      failSave(writeFailureKind(errno), "fsync");
+    }
+  }
+
+  void close() {
+    const int error = closeDescriptor(descriptor_);
+    descriptor_ = -1;
+    if (error != 0) failSave(writeFailureKind(error), "close");
+  }
+
+  void renameOver(const std::string& target) {
+    if (retryOnInterrupt([&] { return ::rename(path_.c_str(), target.c_str()); }) != 0) {
+      int error = errno;
+      bool refused =
+          isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY || error == EBUSY;
+      failSave(refused ? FailureKind::AccessError : writeFailureKind(error), "rename");
+    }
+    renamed_ = true;
+  }
+
+ private:
+  std::string path_;
+  int descriptor_ = -1;
+  int error_ = 0;
+  bool created_ = false;
+  bool renamed_ = false;
+};
+
+// The rename is durable only once the directory that holds it is synced.
+// The new file is in place by then, so a directory that this user may write
+// but not read, or a file system that cannot sync directories, must not turn
+// the save into a reported failure; only an error of the sync itself does.
+void syncDirectory(const std::string& directory) {
+  int descriptor = retryOnInterrupt(
+      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (descriptor < 0) return;
+  int result = retryOnInterrupt([&] { return ::fsync(descriptor); });
+  int error = errno;
+  closeDescriptor(descriptor);
+  if (result != 0 && error != EINVAL && error != ENOTSUP) {
+    failSave(writeFailureKind(error), "fsync");
+  }
+}
+
+// Replaces `target` (`old`, if there is one) by a temporary renamed over
+// it. Returns false, with nothing changed and the temporary gone, where the
+// temporary cannot keep all that the old file has.
+bool replaceByRename(const std::string& target, const std::string& bytes, const SettingsFile* old) {
+  TemporaryFile temporary(target);
+  if (!temporary.created()) {
+    const int error = temporary.error();
+    if (old != nullptr && isAccessRefused(error)) return false;
+    failSave(openFailureKind(error), "create");
+  }
+  endIfTerminationPending();
+  temporary.write(bytes);
+  if (old != nullptr && !temporary.keepEverything(*old)) return false;
+  endIfTerminationPending();
+  temporary.sync();
+  endIfTerminationPending();
+  temporary.close();
+  endIfTerminationPending();
+  temporary.renameOver(target);
+  syncDirectory(directoryOf(target));
+  return true;
+}
+
+}  // namespace
+
+void failSave(FailureKind kind, const char* operation) {
+  throw Failure(kind, operation, std::string(kSettingsFileName));
+}
+
+FailureKind writeFailureKind(int error) {
+  const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  return full ? FailureKind::DiskFull : FailureKind::ReadWriteError;
+}
+
+FailureKind openFailureKind(int error) {
+  if (isAccessRefused(error) || error == EISDIR || error == EINVAL || error == ETXTBSY ||
+      error == ELOOP) {
+    return FailureKind::AccessError;
+  }
+  if (error == ENOENT || error == ENOTDIR) return FailureKind::PathNotFound;
+  if (writeFailureKind(error) == FailureKind::DiskFull) return FailureKind::DiskFull;
+  return FailureKind::CannotCreate;
+}
+
+void saveSettings(const GuestSettings& settings) {
+  const std::string bytes = settingsBytes(settings);
+  // Without a terminal, or on one that only prints lines, nothing else
+  // records a termination signal; the save must still end whole.
+  const TerminationRecording recording;
+  // Saves to the file the lookup finds, whatever its letter case, so that no
+  // second settings file appears beside it; through a link, to the file the
+  // link leads to, in its own directory, so that a rename is atomic there.
+  const std::string target = followLinks(resolveDosPath(kSettingsFileName));
+  std::optional<SettingsFile> old = openExisting(target);
+  if (!old) {
+    replaceByRename(target, bytes, nullptr);
+    return;
+  }
+  // A second name would keep the old contents after a rename.
+  if (old->status.st_nlink == 1 && replaceByRename(target, bytes, &*old)) return;
+  writeInPlace(*old, bytes);
+}
+
+}  // namespace peltaro
