@@ -44,21 +44,48 @@ TEST(PathCompletion, FollowsTheThreeRules) {
   for (const auto& c : cases) EXPECT_EQ(completePath(c.entered), c.stored) << c.entered;
 }
 
-TEST(Dialogue, AWholePassSavesWhatTheSummaryShows) {
-  WorkingDirectory dir;
-  std::filesystem::create_directory(dir / "host");
-  harness::writeFile(dir / "host" / "users.dat", "");
-  ProgramRun run;
-  typeFields(run.device, "host", "guest user", "60", "100", "secret");
-  run.device.typeText("y");
-  run.run("CONFIG");
+// One script, from each kind of input: the keys typed on the terminal, and
+// redirected lines (LF, CR LF, a backspace among the bytes). The answers
+// after the password's line end have a test of their own below.
+TEST(Dialogue, AWholePassSavesWhatWasTypedFromEachKindOfInput) {
+  const struct {
+    const char* name;
+    bool redirected;
+    std::string input;
+    std::string settings;
+    std::string echoed;  // the entries as redirected output shows them
+  } cases[] = {
+      {"typed keys", false, "host\rguest user\r60\r100\rsecret\ry",
+       "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n", ""},
+      {"redirected lines", true, "host\nguest user\r\n60\n100\nab\bc\ny",
+       "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nAC\r\n",
+       "host\r\nguest user\r\n60\r\n100\r\nac\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory dir;
+    std::filesystem::create_directory(dir / "host");
+    harness::writeFile(dir / "host" / "users.dat", "");
+    ProgramRun run(/*outputIsConsole=*/!c.redirected, /*inputIsConsole=*/!c.redirected);
+    if (c.redirected) {
+      run.device.feedInput(c.input);
+    } else {
+      run.device.typeText(c.input);
+    }
+    run.run("CONFIG");
 
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
-            "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n");
-  EXPECT_EQ(run.row(1), "");
-  EXPECT_EQ(run.row(2), "All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
-  EXPECT_EQ(run.console.attribute(), 0x07);
-  EXPECT_EQ(run.console.screen().cursorRow(), 5);
+    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), c.settings);
+    const std::string saved = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
+    if (c.redirected) {
+      EXPECT_NE(run.device.output().find(saved), std::string::npos);
+      EXPECT_NE(run.device.output().find(c.echoed), std::string::npos);
+    } else {
+      EXPECT_EQ(run.row(1), "");
+      EXPECT_EQ(run.row(2), saved);
+      EXPECT_EQ(run.console.attribute(), 0x07);
+      EXPECT_EQ(run.console.screen().cursorRow(), 5);
+    }
+  }
 }
 
 TEST(Dialogue, TheSummaryLinesUpTheValues) {
@@ -192,18 +219,6 @@ TEST(Dialogue, ARefusedEntryLeavesTheFormAsDrawn) {
   EXPECT_EQ(run.console.screen().shownColumn(), 47);
 }
 
-TEST(Dialogue, RedirectedInputRunsAWholePass) {
-  WorkingDirectory dir;
-  harness::writeFile(dir / "USERS.DAT", "");
-  ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
-  run.device.feedInput("users.dat\nguest\r\n60\n100\nab\bc\ny");
-  run.run("CONFIG");
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
-            "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nAC\r\n");
-  EXPECT_NE(run.device.output().find("users.dat\r\nguest\r\n60\r\n100\r\nac\r\n"),
-            std::string::npos);
-}
-
 // A terminal that cannot address the cursor: each entry is asked with the
 // form's label, and the line the terminal has echoed is not written again.
 // Where standard input is no terminal (a file), the line is still written.
@@ -315,9 +330,12 @@ TEST(Dialogue, NumbersTheRecordCannotHoldAreAskedAgain) {
     std::string_view typed;
     bool held;
   } cases[] = {
-      {FormBox::TimeLeft, "32767.4", true},    {FormBox::TimeLeft, "32767.5", false},
-      {FormBox::TimeLeft, "-32768.5", true},   {FormBox::TimeLeft, "-32769", false},
-      {FormBox::TimeLeft, "70000", false},     {FormBox::Credits, "2147483000", true},
+      {FormBox::TimeLeft, "32767.4", true},
+      {FormBox::TimeLeft, "32767.5", false},
+      {FormBox::TimeLeft, "-32768.5", true},
+      {FormBox::TimeLeft, "-32769", false},
+      {FormBox::TimeLeft, "70000", false},
+      {FormBox::Credits, "2147483000", true},
       {FormBox::Credits, "2147483520", false},  // given back as 2.147484E+09
       {FormBox::Credits, "-2147483000", true},
       {FormBox::Credits, "-2147483648", false},  // given back as -2.147484E+09

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "app/program_fixture.h"
 #include "platform/termination.h"
@@ -41,6 +43,59 @@ TEST(Program, AnExceptionWithNoTrapBecomesTheUntrappedReport) {
   EXPECT_EQ(rowText(console.screen(), 4), "Hit any key to return to system");
   EXPECT_EQ(device.keysLeft(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
+// A device whose first showing of the screen fails with `failure`.
+class FailingOnceDevice : public MemoryDevice {
+ public:
+  explicit FailingOnceDevice(Failure failure) : failure_(std::move(failure)) {}
+  void present(const Screen& screen) override {
+    if (!failed_) {
+      failed_ = true;
+      throw failure_;
+    }
+    MemoryDevice::present(screen);
+  }
+
+ private:
+  Failure failure_;
+  bool failed_ = false;
+};
+
+// What the operator reads for each kind of failure that no trap catches:
+// the program's words for it, the operation and the file.
+TEST(Program, EachKindOfFailureIsReportedInTheProgramsWords) {
+  const struct {
+    FailureKind kind;
+    const char* words;
+  } cases[] = {
+      // The program's own failures.
+      {FailureKind::IllegalFunctionCall, "Illegal function call"},
+      {FailureKind::InputPastEnd, "Input past end of file"},
+      {FailureKind::Overflow, "Overflow"},
+      {FailureKind::TypeMismatch, "Type mismatch"},
+      // The file failures.
+      {FailureKind::PathNotFound, "Path not found"},
+      {FailureKind::CannotCreate, "Cannot create file"},
+      {FailureKind::AccessError, "Path/File access error"},
+      {FailureKind::BadRecordNumber, "Bad record number"},
+      {FailureKind::ReadWriteError, "Device I/O error"},
+      {FailureKind::DiskFull, "Disk full"},
+      {FailureKind::OutOfMemory, "Out of memory"},
+      {FailureKind::Internal, "Internal error"},
+      {FailureKind::PartlyWritten, "Record partly written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    WorkingDirectory dir;
+    FailingOnceDevice device(Failure(c.kind, "open", "USERS.DAT"));
+    TextConsole console(device);
+    Program program(console);
+    device.pauseTyping();
+    device.typeText("x");
+    program.run("");
+    EXPECT_EQ(rowText(console.screen(), 2), std::string(c.words) + " in open (USERS.DAT)");
+  }
 }
 
 // A device on which the screen can never be shown.

@@ -73,6 +73,22 @@ TEST(UpdateRun, ResetsOnlyTheGuestFieldsOfTheFirstMatchFromRecordTwo) {
   EXPECT_EQ(run.console.attribute(), 0x0F);
 }
 
+// The password field holds 20 characters: a password of exactly that many
+// is written whole, with nothing of the old one left.
+TEST(UpdateRun, APasswordOfTwentyCharactersIsWritten) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", userFileBytes({"X", "GUEST"}));
+  const std::string password(20, 'P');
+  harness::writeFile(dir / "PELTARO.CFG",
+                     settingsFile("USERS.DAT", "GUEST", "60", "100", password));
+  ProgramRun run;
+  run.run("");
+  EXPECT_EQ(run.row(9), "All done!!!!");
+  EXPECT_EQ(
+      recordBytes(harness::readFile(dir / "USERS.DAT"), 2).substr(kPasswordOffset, kPasswordSize),
+      "\x14" + password);
+}
+
 // Every way the run stops early: the screen it ends on and the user file,
 // which must then be unchanged.
 TEST(UpdateRun, EndsOnTheRightScreenAndLeavesTheFileAlone) {

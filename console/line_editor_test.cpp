@@ -277,15 +277,29 @@ TEST(LineEditorTest, RefusedKeysChangeNothing) {
   }
 }
 
-TEST(LineEditorTest, EveryTypedCharacterEntersTheLine) {
-  std::vector<std::uint8_t> typed = {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26};
-  for (int byte = 32; byte < 256; ++byte) typed.push_back(static_cast<std::uint8_t>(byte));
-  for (std::uint8_t byte : typed) {
-    SCOPED_TRACE(int{byte});
+// What each of the 256 bytes does when pressed at the end of a line: every
+// byte from the blank on, and the control keys whose glyphs the README names
+// (Ctrl-A, D, O, P, Q, S, V, W, X, Y, Z), type themselves; every other
+// control code edits or is refused, and never enters the line.
+TEST(LineEditorTest, EachByteTypesItselfOrEditsOrIsRefused) {
+  const std::string_view typedControls = "ADOPQSVWXYZ";
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const auto byte = static_cast<std::uint8_t>(code);
+    const bool types =
+        code >= ' ' || typedControls.find(static_cast<char>(code + '@')) != std::string_view::npos;
     LineEditor editor;
-    EXPECT_EQ(editor.press(Key::character(byte)), EditResult::Changed);
-    EXPECT_EQ(editor.line(), std::string(1, static_cast<char>(byte)));
-    EXPECT_TRUE(LineEditor::isTypedCharacter(byte));
+    run(editor, {Typed{"ab"}});
+    const EditResult result = editor.press(Key::character(byte));
+    const std::string typedLine = "ab" + std::string(1, static_cast<char>(byte));
+    if (types) {
+      EXPECT_EQ(result, EditResult::Changed);
+      EXPECT_EQ(editor.line(), typedLine);
+    } else {
+      EXPECT_NE(editor.line(), typedLine);
+    }
+    // Line input gathers waiting keys into groups by this test.
+    EXPECT_EQ(LineEditor::isTypedCharacter(byte), types);
   }
 }
 

@@ -73,9 +73,8 @@ TextConsole::EditorEvent TextConsole::redirectedEvent() {
     screen_.hideCursor();
     throw Failure(FailureKind::InputPastEnd, "readLine");
   }
-  // A lone LF ends the line too; the byte 0 is no key.
+  // A lone LF ends the line too.
   if (*byte == kLineFeed) return {Key::character(kEnter), {}};
-  if (*byte == 0) return {Key::other(), {}};
   return {Key::character(*byte), {}};
 }
 

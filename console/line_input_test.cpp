@@ -181,6 +181,17 @@ TEST(LineInput, RedirectedInputEndsWithAFailure) {
   EXPECT_EQ(device.output(), "one\r\ntwo\r\nthree\r\n\r\n");
 }
 
+// A byte of redirected input is the key of that character: a control code
+// without an editing meaning, the byte 0 among them, is refused with the
+// bell like a refused typed key; the glyph bytes are typed.
+TEST(LineInput, RedirectedControlBytesAreRefusedOrTyped) {
+  MemoryDevice device(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+  TextConsole console(device);
+  device.feedInput(std::string("a\0b\x01\x07" "c\r\n", 9));
+  EXPECT_EQ(console.readLine(), "ab\x01" "c");
+  EXPECT_EQ(device.bells(), 2);
+}
+
 // "Hit any key" follows a pause in which the operator may still be typing:
 // what was typed ahead and during the pause is dropped, the key after it taken.
 TEST(WaitForAnyKey, DropsTheKeysTypedBeforeAndDuringThePause) {

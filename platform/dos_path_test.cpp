@@ -20,6 +20,7 @@ void touch(const fs::path& path) { std::ofstream(path).put('x'); }
 // root/
 //   Home/bbs/Data/users.dat
 //   Home/bbs/Data/Twin, Home/bbs/Data/tWIN   (differ only by case)
+//   Home/bbs/Data/azAZ                       (the letters at both ends)
 //   Home/bbs/DATA.TXT                         (a file, not the directory)
 //   Home/BBS-1/
 //   ÄGIR/è.dat                                (non-ASCII bytes)
@@ -31,6 +32,7 @@ class DosPathTest : public testing::Test {
     touch(data / "users.dat");
     touch(data / "Twin");
     touch(data / "tWIN");
+    touch(data / "azAZ");
     touch(root() / "Home/bbs/DATA.TXT");
     fs::create_directories(root() / "Home/BBS-1");
     fs::create_directories(root() / "\xC3\x84GIR");
@@ -61,6 +63,7 @@ TEST_F(DosPathTest, AbsolutePathsMatchExactlyThenIgnoringCase) {
       // an exact name wins over case variants; otherwise the least name
       {"/HOME/BBS/DATA/tWIN", "/Home/bbs/Data/tWIN"},
       {"/HOME/BBS/DATA/twin", "/Home/bbs/Data/Twin"},
+      {"/HOME/BBS/DATA/AZaz", "/Home/bbs/Data/azAZ"},
       // a file named like the directory plus more is no directory
       {"/HOME/BBS/DATA.TXT", "/Home/bbs/DATA.TXT"},
       {"/HOME/BBS-1/", "/Home/BBS-1"},

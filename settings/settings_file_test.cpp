@@ -184,6 +184,13 @@ TEST_F(SettingsFileTest, AReplacedFileKeepsItsModeAndANewOneIsPrivate) {
   for (const mode_t mode : {0640, 0644, 0400}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(::chmod("PELTARO.CFG", mode), 0);
+    // A file its owner may not write is refused, unless the saver is root.
+    if (mode == 0400 && ::geteuid() != 0) {
+      const std::string before = readFile("PELTARO.CFG");
+      EXPECT_THROW(saveSettings({"NEW", "NEW", 1, 2, "NEW"}), Failure);
+      EXPECT_EQ(readFile("PELTARO.CFG"), before);
+      continue;
+    }
     saveSettings({"NEW", "NEW", 1, 2, "NEW"});
     EXPECT_EQ(readFile("PELTARO.CFG"), "NEW\r\nNEW\r\n 1 \r\n 2 \r\nNEW\r\n");
     ASSERT_EQ(::stat("PELTARO.CFG", &status), 0);

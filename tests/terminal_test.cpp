@@ -2,9 +2,14 @@
 // reads keys, and that the terminal is given back as it was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "app/program_fixture.h"
+#include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
@@ -152,6 +157,71 @@ TEST(Terminal, ASmallTerminalShowsTheSizeNoticeInsteadOfPartOfTheForm) {
   ASSERT_TRUE(terminal.waitForExit());
   EXPECT_EQ(terminal.exitCode(), 0);
   EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+}
+
+// The Linux console's keys are chosen by the TERM the program sees: there
+// Pause (`CSI P`) is Ctrl-Break, elsewhere the same bytes are F1, a key the
+// line editor refuses.
+TEST(Terminal, TheLinuxConsolesKeysFollowTerm) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* term;
+    bool breaks;
+  } cases[] = {{"linux", true}, {"xterm-256color", false}, {"screen", false}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.term);
+    TempDir dir;
+    TmuxOptions options = inDirectory(dir, "CONFIG");
+    options.term = row.term;
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("Enter path"));
+    terminal.sendText("abc");
+    terminal.sendHex("\x1b[P");
+    terminal.sendText("d");
+    if (row.breaks) {
+      EXPECT_TRUE(terminal.waitFor("Hit any key to return to system"));
+      EXPECT_EQ(terminal.capture().text(8, 47, 56), "abc*Break*");
+    } else {
+      EXPECT_TRUE(terminal.waitFor("abcd"));
+      EXPECT_FALSE(terminal.capture().contains("Break"));
+    }
+  }
+}
+
+// What a user feels of the Esc delay: from the Esc byte on the terminal to
+// the line being erased on the screen, measured on a pseudo-terminal. The
+// program waits 40 ms for the rest of a sequence; the bound leaves room for
+// a loaded machine, the best of a few tries counts.
+TEST(Terminal, ALoneEscErasesTheLineAfterAShortDelay) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  TempDir dir;
+  harness::PtyOptions options;
+  options.argv = {PELTARO_BINARY, "CONFIG"};
+  options.workingDirectory = dir.path();
+  harness::PtySession session(options);
+  ASSERT_TRUE(session.waitForOutput("Enter path", milliseconds(15000)));
+  milliseconds best = milliseconds::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string typed = "typed" + std::to_string(attempt);
+    session.write(typed);
+    ASSERT_TRUE(session.waitForOutput(typed, milliseconds(15000)));
+    // The frame that draws the last character may still be on its way.
+    std::this_thread::sleep_for(milliseconds(100));
+    const std::size_t before = session.output().size();
+    const auto sent = steady_clock::now();
+    session.write("\x1b");
+    while (session.output().size() == before && steady_clock::now() - sent < milliseconds(5000)) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GT(session.output().size(), before) << "the Esc changed nothing on the screen";
+    best = std::min(best, std::chrono::duration_cast<milliseconds>(steady_clock::now() - sent));
+    // Erased: the next text is typed at the start of the box again.
+    const std::string erasure = session.output().substr(before);
+    EXPECT_EQ(erasure.find(typed), std::string::npos);
+  }
+  EXPECT_GE(best.count(), 30) << "a lone Esc must wait for the rest of a sequence";
+  EXPECT_LT(best.count(), 250) << "a lone Esc took " << best.count() << " ms";
 }
 
 TEST(Terminal, UpdateRunProgressLinesInTheirColours) {

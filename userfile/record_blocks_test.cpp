@@ -111,7 +111,8 @@ TEST(RecordBlocks, HandsOutTheWholeRecordsOfARealFileThenTheEnd) {
       // The first block holds records 2 to 670, the second 671 to 1339.
       {670, 0},
       {670, 1},
-      {671, 0},
+      {kSecondBlockFirst, 0},
+      {kSecondBlockFirst, 1},
       {1339, 1566},
       {1340, 0},
       {2000, 7},
@@ -149,13 +150,15 @@ TEST(RecordBlocks, AnUnreadableBlockIsReadARecordAtATimeFromItsFirstRecord) {
       {"bad last record of the first block", 670, Fault::Persistent,
        join(firstBlock, singly(2, 670))},
       {"bad first record of the second block",
-       671,
+       kSecondBlockFirst,
        Fault::Persistent,
        {"block 2", "block 671", "record 671"}},
       // A fault that does not come back: the block's records are read singly,
       // then blocks again.
       {"a block read that fails once", 1000, Fault::Transient,
        join(join({"block 2", "block 671"}, singly(671, 1339)), {"block 1340"})},
+      {"a block read that fails once at its first record", kSecondBlockFirst, Fault::Transient,
+       join(join({"block 2", "block 671"}, singly(kSecondBlockFirst, 1339)), {"block 1340"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

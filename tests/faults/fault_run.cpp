@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -14,9 +15,6 @@ namespace peltaro::faults {
 namespace {
 
 using harness::shellQuote;
-
-// Longer than any honest run on a loaded machine; a hang shows as exit 124.
-constexpr const char* kRunLimitSeconds = "120";
 
 constexpr std::size_t kGuestRecord = 3;
 
@@ -52,16 +50,40 @@ std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault&
       {"PELTARO_FAULT_ERROR", errors},
       {"PELTARO_FAULT_LOG", log.string()},
   };
-  if (fault.action == FaultAction::Kill) variables.emplace_back("PELTARO_FAULT_ACTION", "kill");
-  if (fault.action == FaultAction::Term) variables.emplace_back("PELTARO_FAULT_ACTION", "term");
+  static const char* const kActions[] = {"fail", "kill", "term", "hold", "change"};
+  variables.emplace_back("PELTARO_FAULT_ACTION", kActions[static_cast<int>(fault.action)]);
+  if (fault.change.writeAt >= 0) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : fault.change.bytes) {
+      hex += kDigits[byte >> 4];
+      hex += kDigits[byte & 0xF];
+    }
+    variables.emplace_back("PELTARO_FAULT_CHANGE_AT", std::to_string(fault.change.writeAt));
+    variables.emplace_back("PELTARO_FAULT_CHANGE_BYTES", hex);
+  }
+  if (fault.change.truncateTo) {
+    variables.emplace_back("PELTARO_FAULT_TRUNCATE", std::to_string(*fault.change.truncateTo));
+  }
   return variables;
 }
+
+std::vector<TracedCall> tracedCalls(const std::string& trace) {
+  std::vector<TracedCall> calls;
+  std::istringstream lines(trace);
+  TracedCall call;
+  while (lines >> call.operation >> call.call >> call.offset >> call.count) calls.push_back(call);
+  return calls;
+}
+
+FileFault noFaultOn(const std::string& path) { return {"none", path, 1, 0, {}, FaultAction::Hold}; }
 
 RunResult runProgram(const Launch& launch) {
   harness::TempDir own;  // the input and the fault log, outside the working directory
   std::filesystem::permissions(own.path(), std::filesystem::perms::all);
   const std::filesystem::path input = own / "input";
   const std::filesystem::path log = own / "faults";
+  const std::filesystem::path trace = own / "trace";
   harness::writeFile(input, launch.input.value_or(""));
 
   std::string command = "cd " + shellQuote(launch.directory.string()) + " || exit 99\n";
@@ -78,6 +100,7 @@ RunResult runProgram(const Launch& launch) {
     for (const auto& [name, value] : faultVariables(*launch.fault, log)) {
       command += environmentWord(name, value);
     }
+    if (launch.traceCalls) command += environmentWord("PELTARO_FAULT_TRACE", trace.string());
   }
   command += " " + shellQuote(PELTARO_BINARY) + " " + launch.arguments;
   command += launch.input ? " < " + shellQuote(input.string()) : std::string(" < /dev/null");
@@ -85,13 +108,15 @@ RunResult runProgram(const Launch& launch) {
 
   // setsid: no controlling terminal, so nothing is drawn on one that runs
   // the tests; timeout: a hang ends the run instead of the test suite.
-  const harness::CommandResult result = harness::runCommand(
-      {"setsid", "--wait", "timeout", "-k", "10", kRunLimitSeconds, "sh", "-c", command});
+  const harness::CommandResult result =
+      harness::runCommand({"setsid", "--wait", "timeout", "-k", "10",
+                           std::to_string(launch.timeLimitSeconds), "sh", "-c", command});
   RunResult outcome{result.exitCode, result.output, result.errors, 0};
   if (std::filesystem::exists(log)) {
     const std::string lines = harness::readFile(log);
     outcome.faultsInjected = static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
   }
+  if (std::filesystem::exists(trace)) outcome.calls = tracedCalls(harness::readFile(trace));
   return outcome;
 }
 

@@ -24,9 +24,19 @@ inline constexpr int kNobody = 65534;
 
 /// What a struck call does.
 enum class FaultAction {
-  Fail,  ///< fails with `error` (or transfers half)
-  Kill,  ///< is carried out, and then the process is killed with SIGKILL
-  Term,  ///< is carried out, and then the process is sent SIGTERM
+  Fail,    ///< fails with `error` (or transfers half)
+  Kill,    ///< is carried out, and then the process is killed with SIGKILL
+  Term,    ///< is carried out, and then the process is sent SIGTERM
+  Hold,    ///< is carried out unchanged once its log line is written
+  Change,  ///< is carried out just after the file was changed as `change` says
+};
+
+/// How a struck call's file is changed just before the call, as another
+/// program writing it at that moment would change it.
+struct FileChange {
+  long writeAt = -1;                 ///< where `bytes` are written; -1: nowhere
+  std::string bytes;                 ///< the bytes written there
+  std::optional<long> truncateTo{};  ///< the length the file is then cut to
 };
 
 /// One file operation made to fail (see interposer.c for the meaning).
@@ -38,7 +48,22 @@ struct FileFault {
   int error = 0;               ///< errno to fail with; 0: a short transfer instead
   std::vector<int> then = {};  ///< errors (0: short) of the matching calls right after it
   FaultAction action = FaultAction::Fail;
+  FileChange change = {};  ///< for FaultAction::Change
 };
+
+/// One call the interposer saw on a matching path: `operation` call number
+/// `call` of the run (what FileFault::call counts), at `offset` (-1: none)
+/// for `count` bytes.
+struct TracedCall {
+  std::string operation;
+  int call = 0;
+  long offset = -1;
+  std::size_t count = 0;
+};
+
+/// A fault that strikes nothing: with Launch::traceCalls, lists the calls on
+/// files matching `path`.
+FileFault noFaultOn(const std::string& path);
 
 /// Who runs the program.
 enum class RunAs { Caller, Nobody };
@@ -54,6 +79,9 @@ struct Launch {
   RunAs user = RunAs::Caller;
   std::optional<int> group;           ///< a supplementary group for the run as nobody
   std::optional<long> fileSizeLimit;  ///< RLIMIT_FSIZE in bytes for the program
+  bool traceCalls = false;            ///< list the fault path's calls in RunResult::calls
+  int timeLimitSeconds = 120;  ///< longer than any honest run on a loaded machine; a run still
+                               ///< going then is stopped (kHungExitCode)
 };
 
 /// What the run left behind.
@@ -62,12 +90,16 @@ struct RunResult {
   std::string output;      ///< its standard output, unless redirected elsewhere
   std::string errors;      ///< its standard error
   int faultsInjected = 0;  ///< how often the fault struck
+  std::vector<TracedCall> calls = {};  ///< with Launch::traceCalls, in the order made
 };
 
 /// The environment that makes the preloaded interposer inject `fault`,
 /// logging each strike to `log`.
 std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault& fault,
                                                                 const std::filesystem::path& log);
+
+/// The lines of an interposer trace file.
+std::vector<TracedCall> tracedCalls(const std::string& trace);
 
 /// Runs the program and waits for it; throws std::system_error when the
 /// runner itself cannot be started.
@@ -86,6 +118,8 @@ inline constexpr const char* kUserFileScreen =
 /// The failure screen for a settings file that cannot be read.
 inline constexpr const char* kSettingsScreen =
     "Config file (PELTARO.CFG) must be in current directory!";
+/// The not-found screen for the guest GUEST of kDialogueSettings.
+inline constexpr const char* kNotFoundScreen = "Uh, I can't find a user by the REALNAME of GUEST!!";
 /// The line after a completed save.
 inline constexpr const char* kSavedLine =
     "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";

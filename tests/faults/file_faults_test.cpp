@@ -5,6 +5,7 @@
 // through, and the exit code is 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -222,29 +223,35 @@ TEST(FileFaults, TheUpdateRunWritesTheWholeGuestRecordOrNothingAndSaysWhich) {
 }
 
 // A termination signal during the update run with no terminal at all (as
-// under cron), and on no terminal with TERM=dumb: one that comes during the
-// scan ends the run with the user file as it was; one that comes during the
-// record's write or its sync waits until the record is written, synced and
-// reported. Either way the program then dies of the signal.
+// under cron), and on no terminal with TERM=dumb, right after each call the
+// run makes on the user file (the rows come from a traced run): one that
+// comes before the record's write begins ends the run with the user file as
+// it was; one that comes once the write has begun (reading back the bytes it
+// replaces, the write, its sync, the close) waits until the record is
+// written, synced and reported. Either way the program then dies of the
+// signal.
 TEST(FileFaults, ATerminationSignalWithoutATerminalEndsTheUpdateRunWhole) {
-  const struct {
-    const char* name;
-    FileFault fault;
-    bool written;
-  } cases[] = {
-      {"while the scan reads the first block",
-       {"pread", "*USERS.DAT", 1, 0, {}, FaultAction::Term},
-       false},
-      {"while the guest's record is read again",
-       {"pread", "*USERS.DAT", 2, 0, {}, FaultAction::Term},
-       false},
-      {"while the record is written", {"pwrite", "*USERS.DAT", 1, 0, {}, FaultAction::Term}, true},
-      {"while the record is synced",
-       {"fdatasync", "*USERS.DAT", 1, 0, {}, FaultAction::Term},
-       true},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.name);
+  TempDir traced;
+  writeFile(traced / "USERS.DAT", usersBefore());
+  writeFile(traced / "PELTARO.CFG", kDialogueSettings);
+  Launch plain;
+  plain.directory = traced.path();
+  plain.fault = noFaultOn("*USERS.DAT");
+  plain.traceCalls = true;
+  const std::vector<TracedCall> calls = runProgram(plain).calls;
+  const auto write = std::find_if(calls.begin(), calls.end(), [](const TracedCall& call) {
+    return call.operation == "pwrite";
+  });
+  ASSERT_NE(write, calls.end()) << "the update run wrote nothing";
+  auto writeBegins = write;
+  if (writeBegins != calls.begin() && writeBegins[-1].operation == "pread" &&
+      writeBegins[-1].offset == write->offset) {
+    --writeBegins;
+  }
+  for (auto call = calls.begin(); call != calls.end(); ++call) {
+    const bool written = call >= writeBegins;
+    SCOPED_TRACE(testing::Message()
+                 << call->operation << " " << call->call << " at " << call->offset);
     for (const char* term : {"", "dumb"}) {
       SCOPED_TRACE(std::string("TERM=") + term);
       TempDir dir;
@@ -252,13 +259,13 @@ TEST(FileFaults, ATerminationSignalWithoutATerminalEndsTheUpdateRunWhole) {
       writeFile(dir / "PELTARO.CFG", kDialogueSettings);
       Launch run;
       run.directory = dir.path();
-      run.fault = row.fault;
+      run.fault = FileFault{call->operation, "*USERS.DAT", call->call, 0, {}, FaultAction::Term};
       run.environment = {{"TERM", term}};
       const RunResult result = runProgram(run);
       EXPECT_EQ(result.faultsInjected, 1);
       EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.output;
-      EXPECT_EQ(holds(result.output, kUpdatedLine), row.written) << result.output;
-      EXPECT_EQ(readFile(dir / "USERS.DAT"), row.written ? usersAfter() : usersBefore());
+      EXPECT_EQ(holds(result.output, kUpdatedLine), written) << result.output;
+      EXPECT_EQ(readFile(dir / "USERS.DAT"), written ? usersAfter() : usersBefore());
       EXPECT_FALSE(holds(result.output, kUserFileScreen)) << result.output;
     }
   }

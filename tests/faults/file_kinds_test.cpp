@@ -59,6 +59,8 @@ TEST(FileKinds, ASpecialFileWhereAFileIsExpectedFailsAtOnce) {
     }
     Launch run;
     run.directory = dir.path();
+    // What may go wrong here is a wait without end: a short bound shows it.
+    run.timeLimitSeconds = 10;
     const RunResult result = runProgram(run);
     EXPECT_EQ(result.exitCode, 0) << "a hang shows as " << kHungExitCode;
     EXPECT_TRUE(holds(result.output, row.isSettings

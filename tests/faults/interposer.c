@@ -17,12 +17,27 @@
  *                            transfer rather than an error. A comma list
  *                            (0,28,5) gives the struck call and the matching
  *                            calls right after it one value each
- *   PELTARO_FAULT_ACTION     fail (the default), kill or term: the struck
+ *   PELTARO_FAULT_ACTION     fail (the default); kill or term: the struck
  *                            call is carried out and the process then sent
  *                            SIGKILL (the points where a save may die) or
- *                            SIGTERM (a signal that comes right then)
+ *                            SIGTERM (a signal that comes right then);
+ *                            hold: the struck call is carried out unchanged
+ *                            once its log line is written (a FIFO as the log
+ *                            holds the program there until it is read);
+ *                            change: just before the struck call is carried
+ *                            out, its file is changed as another program
+ *                            would change it (descriptor calls only)
+ *   PELTARO_FAULT_CHANGE_AT  for change: the byte offset at which
+ *   PELTARO_FAULT_CHANGE_BYTES  these bytes (two hex digits each) are written
+ *   PELTARO_FAULT_TRUNCATE   for change: the length the file is cut to
  *   PELTARO_FAULT_LOG        optional file that gets one line per fault
  *                            injected, so a test can tell that it struck
+ *   PELTARO_FAULT_TRACE      optional file that gets one line per matching
+ *                            call of any operation, "OPERATION N OFFSET
+ *                            COUNT" (N counts that operation's matching
+ *                            calls, as PELTARO_FAULT_CALL does; OFFSET -1
+ *                            where the call has none), so that a test can
+ *                            list the calls a run makes and strike each
  *
  * A failed close still closes the descriptor, as close does on Linux. */
 #undef _FORTIFY_SOURCE
@@ -43,6 +58,9 @@
 #define EXPORT __attribute__((visibility("default")))
 #define MAX_TRACKED 4096
 #define MAX_ERRORS 8
+#define MAX_CHANGE 64
+
+enum { ACTION_FAIL, ACTION_KILL, ACTION_TERM, ACTION_HOLD, ACTION_CHANGE };
 
 static int configured;
 static char operation[32];
@@ -50,10 +68,20 @@ static const char* pattern;
 static long wantedCall;
 static int injectedErrors[MAX_ERRORS];
 static long errorCount;
-static int killAfter;
-static int afterSignal;
+static int action;
 static const char* logPath;
+static const char* tracePath;
 static long callsSeen;
+static unsigned char changeBytes[MAX_CHANGE];
+static size_t changeCount;
+static off_t changeAt = -1;
+static off_t truncateTo = -1;
+
+static const char* const kOperations[] = {"open",   "read",   "pread",     "write",
+                                          "pwrite", "fsync",  "fdatasync", "ftruncate",
+                                          "fchmod", "fchown", "rename",    "close"};
+#define OPERATION_COUNT (sizeof kOperations / sizeof kOperations[0])
+static long tracedCalls[OPERATION_COUNT];
 static unsigned char tracked[MAX_TRACKED];
 
 static int (*realOpen)(const char*, int, ...);
@@ -109,11 +137,25 @@ static void configure(void) {
       if (*end != ',') break;
     }
   }
-  const char* action = getenv("PELTARO_FAULT_ACTION");
-  const int term = action != NULL && strcmp(action, "term") == 0;
-  killAfter = term || (action != NULL && strcmp(action, "kill") == 0);
-  afterSignal = term ? SIGTERM : SIGKILL;
+  const char* chosen = getenv("PELTARO_FAULT_ACTION");
+  action = chosen == NULL                  ? ACTION_FAIL
+           : strcmp(chosen, "kill") == 0   ? ACTION_KILL
+           : strcmp(chosen, "term") == 0   ? ACTION_TERM
+           : strcmp(chosen, "hold") == 0   ? ACTION_HOLD
+           : strcmp(chosen, "change") == 0 ? ACTION_CHANGE
+                                           : ACTION_FAIL;
+  const char* at = getenv("PELTARO_FAULT_CHANGE_AT");
+  if (at != NULL) changeAt = (off_t)strtoll(at, NULL, 10);
+  const char* bytes = getenv("PELTARO_FAULT_CHANGE_BYTES");
+  for (; bytes != NULL && bytes[0] != '\0' && bytes[1] != '\0' && changeCount < MAX_CHANGE;
+       bytes += 2) {
+    const char digits[3] = {bytes[0], bytes[1], '\0'};
+    changeBytes[changeCount++] = (unsigned char)strtoul(digits, NULL, 16);
+  }
+  const char* length = getenv("PELTARO_FAULT_TRUNCATE");
+  if (length != NULL) truncateTo = (off_t)strtoll(length, NULL, 10);
   logPath = getenv("PELTARO_FAULT_LOG");
+  tracePath = getenv("PELTARO_FAULT_TRACE");
   tracked[STDIN_FILENO] = (unsigned char)matches("/dev/stdin");
   tracked[STDOUT_FILENO] = (unsigned char)matches("/dev/stdout");
 }
@@ -124,23 +166,53 @@ static int matches(const char* path) {
 
 static int isTracked(int fd) { return fd >= 0 && fd < MAX_TRACKED && tracked[fd]; }
 
-static void note(const char* op, long call, int error) {
-  if (logPath == NULL) return;
-  int fd = realOpen(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+static void appendLine(const char* path, const char* line, int length) {
+  if (path == NULL || length <= 0) return;
+  int fd = realOpen(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  char line[96];
-  int length = snprintf(line, sizeof line, "%s %ld %d\n", op, call, error);
-  if (length > 0) {
-    ssize_t ignored = realWrite(fd, line, (size_t)length);
-    (void)ignored;
-  }
+  ssize_t ignored = realWrite(fd, line, (size_t)length);
+  (void)ignored;
   realClose(fd);
 }
 
-/* Counts a call of `op` that qualifies; true when this one is struck, with
- * the errno (0: a short transfer) it is to fail with in *error. */
-static int strikes(const char* op, int* error) {
+static void note(const char* op, long call, int error) {
+  char line[96];
+  appendLine(logPath, line, snprintf(line, sizeof line, "%s %ld %d\n", op, call, error));
+}
+
+static void trace(const char* op, off_t offset, size_t count) {
+  if (tracePath == NULL) return;
+  for (size_t i = 0; i < OPERATION_COUNT; ++i) {
+    if (strcmp(kOperations[i], op) != 0) continue;
+    char line[128];
+    appendLine(tracePath, line,
+               snprintf(line, sizeof line, "%s %ld %lld %zu\n", op, ++tracedCalls[i],
+                        (long long)offset, count));
+  }
+}
+
+/* Whether a struck call is carried out rather than failed. */
+static int carriesOut(void) { return action != ACTION_FAIL; }
+
+/* Changes the file open on `fd` the way the environment says, as another
+ * program writing it at that moment would. */
+static void changeFile(int fd) {
+  if (changeAt >= 0 && changeCount > 0) {
+    ssize_t ignored = realPwrite(fd, changeBytes, changeCount, changeAt);
+    (void)ignored;
+  }
+  if (truncateTo >= 0) {
+    int ignored = realFtruncate(fd, truncateTo);
+    (void)ignored;
+  }
+}
+
+/* Counts a call of `op` that qualifies, at `offset` (-1: none) for `count`
+ * bytes; true when this one is struck, with the errno (0: a short transfer)
+ * it is to fail with in *error. */
+static int strikesAt(const char* op, off_t offset, size_t count, int* error) {
   configure();
+  trace(op, offset, count);
   if (strcmp(operation, op) != 0) return 0;
   ++callsSeen;
   const long index = wantedCall == 0 ? 0 : callsSeen - wantedCall;
@@ -150,9 +222,12 @@ static int strikes(const char* op, int* error) {
   return 1;
 }
 
+static int strikes(const char* op, int* error) { return strikesAt(op, -1, 0, error); }
+
 /* The struck call has been carried out: ends the process there when asked. */
 static void afterStrike(void) {
-  if (killAfter) kill(getpid(), afterSignal);
+  if (action == ACTION_KILL) kill(getpid(), SIGKILL);
+  if (action == ACTION_TERM) kill(getpid(), SIGTERM);
 }
 
 static int afterOpen(const char* path, int fd) {
@@ -164,7 +239,7 @@ static int openAt(int dir, const char* path, int flags, mode_t mode) {
   configure();
   int error = 0;
   const int struck = matches(path) && strikes("open", &error);
-  if (struck && !killAfter) {
+  if (struck && !carriesOut()) {
     errno = error;
     return -1;
   }
@@ -224,14 +299,15 @@ static size_t shortened(size_t count) { return count > 1 ? count / 2 : count; }
 static ssize_t readOn(int fd, void* buffer, size_t count, const off_t* offset, const char* op) {
   configure();
   int error = 0;
-  const int struck = isTracked(fd) && strikes(op, &error);
-  if (struck && !killAfter) {
+  const int struck = isTracked(fd) && strikesAt(op, offset != NULL ? *offset : -1, count, &error);
+  if (struck && !carriesOut()) {
     if (error != 0) {
       errno = error;
       return -1;
     }
     count = shortened(count);
   }
+  if (struck && action == ACTION_CHANGE) changeFile(fd);
   const ssize_t result =
       offset != NULL ? realPread(fd, buffer, count, *offset) : realRead(fd, buffer, count);
   if (struck) afterStrike();
@@ -264,14 +340,15 @@ static ssize_t writeOn(int fd, const void* buffer, size_t count, const off_t* of
                        const char* op) {
   configure();
   int error = 0;
-  const int struck = isTracked(fd) && strikes(op, &error);
-  if (struck && !killAfter) {
+  const int struck = isTracked(fd) && strikesAt(op, offset != NULL ? *offset : -1, count, &error);
+  if (struck && !carriesOut()) {
     if (error != 0) {
       errno = error;
       return -1;
     }
     count = shortened(count);
   }
+  if (struck && action == ACTION_CHANGE) changeFile(fd);
   const ssize_t result =
       offset != NULL ? realPwrite(fd, buffer, count, *offset) : realWrite(fd, buffer, count);
   if (struck) afterStrike();
@@ -289,12 +366,14 @@ EXPORT ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) 
 }
 
 /* Whether a call that moves no data is struck: 0 not, 1 it is to fail
- * (errno set), 2 it is to be carried out and the process then killed. */
+ * (errno set), 2 it is to be carried out (and the process then killed, when
+ * asked). */
 static int struckDescriptorCall(int fd, const char* op) {
   configure();
   int error = 0;
   if (!isTracked(fd) || !strikes(op, &error)) return 0;
-  if (killAfter) return 2;
+  if (action == ACTION_CHANGE) changeFile(fd);
+  if (carriesOut()) return 2;
   errno = error;
   return 1;
 }
@@ -336,7 +415,7 @@ static int renameStrikes(const char* from, const char* to) {
   configure();
   int error = 0;
   if (!(matches(from) || matches(to)) || !strikes("rename", &error)) return 0;
-  if (killAfter) return 2;
+  if (carriesOut()) return 2;
   errno = error;
   return 1;
 }
@@ -362,7 +441,10 @@ EXPORT int close(int fd) {
   const int struck = isTracked(fd) && strikes("close", &error);
   if (fd >= 0 && fd < MAX_TRACKED) tracked[fd] = 0;
   const int result = realClose(fd);
-  if (struck && killAfter) afterStrike();
+  if (struck && carriesOut()) {
+    afterStrike();
+    return result;
+  }
   if (struck) {
     errno = error;
     return -1;

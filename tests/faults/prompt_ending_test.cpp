@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/faults/fault_run.h"
 #include "tests/harness/run_command.h"
@@ -64,21 +66,29 @@ std::string sleepingIn(pid_t pid) {
 }
 
 // Holds the program inside one file operation, so that a signal surely comes
-// in the middle of the work: the interposer makes the chosen call a short
-// transfer (which the program completes) and, before it returns, writes its
-// log line to a FIFO that nobody reads until the program is let go.
+// in the middle of the work: before the interposer carries out the chosen
+// call, it writes its log line to a FIFO that nobody reads until the program
+// is let go.
 class HeldCall {
  public:
-  HeldCall(const char* operation, const char* path, int call) : fifo_(own_ / "faults") {
+  HeldCall(const std::string& operation, const char* path, int call)
+      : fifo_(own_ / "faults"), trace_(own_ / "trace") {
     if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
     environment_ = "LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
                    " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=" + operation +
                    " PELTARO_FAULT_PATH=" + shellQuote(path) +
                    " PELTARO_FAULT_CALL=" + std::to_string(call) +
-                   " PELTARO_FAULT_ERROR=0 PELTARO_FAULT_LOG=" + shellQuote(fifo_.string());
+                   " PELTARO_FAULT_ACTION=hold PELTARO_FAULT_LOG=" + shellQuote(fifo_.string()) +
+                   " PELTARO_FAULT_TRACE=" + shellQuote(trace_.string());
   }
   ~HeldCall() {
     if (reader_ >= 0) ::close(reader_);
+  }
+
+  /// The calls the program made on the path's files, the held one among them.
+  std::vector<TracedCall> calls() const {
+    return std::filesystem::exists(trace_) ? tracedCalls(harness::readFile(trace_))
+                                           : std::vector<TracedCall>{};
   }
 
   /// The variables that start the program with the interposer.
@@ -113,6 +123,7 @@ class HeldCall {
 
   TempDir own_;
   std::filesystem::path fifo_;
+  std::filesystem::path trace_;
   std::string environment_;
   int reader_ = -1;
 };
@@ -154,94 +165,140 @@ TEST(PromptEnding, TermDuringTheScanOfALargeUserFile) {
   EXPECT_EQ(status.st_blocks, 0) << "something was written";
 }
 
-// Held in the last read before the guest's record is written (record 3 of
-// the four), or in that write itself: the first ends before the write, with
-// the file as it was; the second goes on to the end of the report first.
+// The calls a run without a terminal makes on files matching `path`, the
+// same calls in the same order as on a terminal, where nothing else opens
+// those files.
+std::vector<TracedCall> callsOf(Launch launch, const char* path) {
+  launch.fault = noFaultOn(path);
+  launch.traceCalls = true;
+  return runProgram(launch).calls;
+}
+
+bool isRead(const TracedCall& call) {
+  return call.operation == "read" || call.operation == "pread";
+}
+
+constexpr const char* kUsersPath = "*USERS.DAT";
+
+// Held in each read of the update run before the guest's record is written,
+// a row each, or in that write itself: the reads end before the write, with
+// the file as it was; the write goes on to the end of the report first.
 // So on a full terminal, whose handlers record the signal, and on one that
 // only prints lines, which installs none.
 TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
   PELTARO_SKIP_WITHOUT_TMUX();
-  const struct {
-    const char* operation;
-    int call;
-    const char* term;  // added to the environment
+  TempDir traced;
+  harness::writeFile(traced / "USERS.DAT", usersBefore());
+  harness::writeFile(traced / "PELTARO.CFG", kDialogueSettings);
+  Launch update;
+  update.directory = traced.path();
+  const std::vector<TracedCall> calls = callsOf(update, kUsersPath);
+  const auto write = std::find_if(calls.begin(), calls.end(), [](const TracedCall& call) {
+    return call.operation == "pwrite";
+  });
+  ASSERT_NE(write, calls.end()) << "the update run wrote nothing";
+  // The write begins by reading back the bytes it replaces, at its own offset.
+  auto readsEnd = write;
+  if (readsEnd != calls.begin() && isRead(readsEnd[-1]) && readsEnd[-1].offset == write->offset) {
+    --readsEnd;
+  }
+  struct Row {
+    TracedCall call;
     bool written;
-  } cases[] = {
-      {"pread", 2, "", false},
-      {"pread", 2, "TERM=dumb", false},
-      {"pwrite", 1, "", true},
-      {"pwrite", 1, "TERM=dumb", true},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(std::string(row.operation) + " " + row.term);
-    TempDir dir;
-    HeldCall held(row.operation, "USERS.DAT", row.call);
-    harness::writeFile(dir / "USERS.DAT", usersBefore());
-    harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
-    harness::TmuxOptions options = heldProgram(dir, held, "");
-    options.command = programCommand(dir, held.environment() + " " + row.term, "");
-    TmuxTerminal terminal(options);
-    ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
+  std::vector<Row> rows;
+  for (auto call = calls.begin(); call != readsEnd; ++call) {
+    if (isRead(*call)) rows.push_back({*call, false});
+  }
+  ASSERT_GE(rows.size(), 2U) << "the block read and the guest's read again";
+  rows.push_back({*write, true});
 
-    ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
-    EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
-    EXPECT_EQ(harness::readFile(dir / "USERS.DAT") == usersAfter(), row.written);
-    if (!row.written) {
-      EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), usersBefore());
+  for (const Row& row : rows) {
+    for (const char* term : {"", "TERM=dumb"}) {
+      SCOPED_TRACE(testing::Message() << row.call.operation << " " << row.call.call << " at "
+                                      << row.call.offset << " " << term);
+      TempDir dir;
+      HeldCall held(row.call.operation, kUsersPath, row.call.call);
+      harness::writeFile(dir / "USERS.DAT", usersBefore());
+      harness::writeFile(dir / "PELTARO.CFG", kDialogueSettings);
+      harness::TmuxOptions options = heldProgram(dir, held, "");
+      options.command = programCommand(dir, held.environment() + " " + term, "");
+      TmuxTerminal terminal(options);
+      ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
+
+      ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
+      EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
+      const std::string users = harness::readFile(dir / "USERS.DAT");
+      EXPECT_TRUE(users == (row.written ? usersAfter() : usersBefore()))
+          << (row.written ? "not written" : "written");
     }
   }
 }
 
-// Held in the first write to the temporary file.
-TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFile) {
+constexpr const char* kSavePath = "*PELTARO.CFG*";
+
+// Held in each call the save makes on the settings file and its temporary,
+// a row each: before the rename the old file stays and the temporary goes;
+// from the rename on, the new file is in place. So on a full terminal and on
+// one that only prints lines, where the terminal's own handlers are not
+// installed.
+TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFileOrTheNewOne) {
   PELTARO_SKIP_WITHOUT_TMUX();
-  TempDir dir;
-  HeldCall held("write", "PELTARO.CFG.*", 1);
-  harness::writeFile(dir / "USERS.DAT", "");
-  harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
-  TmuxTerminal terminal(heldProgram(dir, held, "CONFIG"));
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
-  for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
-    terminal.sendText(field);
-    terminal.sendKeys("Enter");
+  TempDir traced;
+  harness::writeFile(traced / "USERS.DAT", "");
+  harness::writeFile(traced / "PELTARO.CFG", kOldSettings);
+  const std::vector<TracedCall> calls = callsOf(dialogueRun(traced.path()), kSavePath);
+  ASSERT_EQ(harness::readFile(traced / "PELTARO.CFG"), kDialogueSettings);
+  ASSERT_TRUE(std::any_of(calls.begin(), calls.end(),
+                          [](const TracedCall& call) { return call.operation == "rename"; }));
+
+  bool renamed = false;
+  for (const TracedCall& call : calls) {
+    renamed = renamed || call.operation == "rename";
+    for (const bool plainLines : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << call.operation << " " << call.call << (plainLines ? " TERM=dumb" : ""));
+      TempDir dir;
+      HeldCall held(call.operation, kSavePath, call.call);
+      harness::writeFile(dir / "USERS.DAT", "");
+      harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
+      harness::TmuxOptions options = heldProgram(dir, held, "CONFIG");
+      if (plainLines) {
+        options.command = programCommand(dir, held.environment() + " TERM=dumb", "CONFIG");
+      }
+      TmuxTerminal terminal(options);
+      ASSERT_TRUE(terminal.waitFor(
+          plainLines ? "Unsupported Video Mode" : "Enter path to your USERS.DAT file", kWait));
+      for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
+        terminal.sendText(field);
+        terminal.sendKeys("Enter");
+      }
+      ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
+      const pid_t pid = programId(dir);
+      terminal.sendText("y");
+      if (plainLines) terminal.sendKeys("Enter");
+      ASSERT_TRUE(held.terminateWhenHeld(pid));
+
+      ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
+      EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), renamed ? kDialogueSettings : kOldSettings);
+      EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
+      if (!plainLines) {
+        EXPECT_TRUE(terminal.cursor().visible);
+      }
+      // Nothing more is made durable once the signal has come: no sync and
+      // no rename after the held call.
+      const std::vector<TracedCall> made = held.calls();
+      const auto heldAt = std::find_if(made.begin(), made.end(), [&](const TracedCall& other) {
+        return other.operation == call.operation && other.call == call.call;
+      });
+      ASSERT_NE(heldAt, made.end());
+      for (auto later = heldAt + 1; later != made.end(); ++later) {
+        EXPECT_TRUE(later->operation != "fsync" && later->operation != "fdatasync" &&
+                    later->operation != "rename")
+            << later->operation << " after the signal";
+      }
+    }
   }
-  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
-  const pid_t pid = programId(dir);
-  terminal.sendText("y");
-  ASSERT_TRUE(held.terminateWhenHeld(pid));
-
-  ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), kOldSettings);
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
-  EXPECT_TRUE(terminal.cursor().visible);
-}
-
-// The same on a terminal that only prints lines, where the terminal's own
-// handlers are not installed: the save still ends whole, at its next step.
-TEST(PromptEnding, TermDuringTheSaveOnAPlainLinesTerminalLeavesTheOldFile) {
-  PELTARO_SKIP_WITHOUT_TMUX();
-  TempDir dir;
-  HeldCall held("write", "PELTARO.CFG.*", 1);
-  harness::writeFile(dir / "USERS.DAT", "");
-  harness::writeFile(dir / "PELTARO.CFG", kOldSettings);
-  harness::TmuxOptions options;
-  options.command = programCommand(dir, held.environment() + " TERM=dumb", "CONFIG");
-  options.workingDirectory = dir.path();
-  TmuxTerminal terminal(options);
-  ASSERT_TRUE(terminal.waitFor("Unsupported Video Mode", kWait));
-  for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
-    terminal.sendText(field);
-    terminal.sendKeys("Enter");
-  }
-  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
-  const pid_t pid = programId(dir);
-  terminal.sendText("y");
-  terminal.sendKeys("Enter");
-  ASSERT_TRUE(held.terminateWhenHeld(pid));
-
-  ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
-  EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), kOldSettings);
-  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT", "pid"}));
 }
 
 }  // namespace

@@ -245,6 +245,95 @@ TEST(Signals, TheSignalKeysWorkWhileKeysComeFromRedirectedInput) {
   }
 }
 
+// Polls until the terminal's modes are `modes`.
+testing::AssertionResult waitForModes(const std::string& tty, const std::string& modes) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (sttyOf(tty) != modes) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return testing::AssertionFailure() << "the modes stayed " << sttyOf(tty);
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  return testing::AssertionSuccess();
+}
+
+// Something else uses the terminal while the program does not look: it
+// resets the modes (as a shell's line editor or `stty sane` would) and
+// writes a line over the form.
+void useTheTerminalMeanwhile(const std::string& tty) {
+  ASSERT_EQ(harness::runCommand({"stty", "-F", tty, "sane"}).exitCode, 0);
+  std::ofstream(tty) << "SOMETHING ELSE\r\n";
+}
+
+// A continue, after a STOP that the program cannot see or without any stop,
+// finds the terminal's modes changed by whoever ran meanwhile: the program
+// sets its own modes again and draws the whole screen anew. The start shell
+// is a plain sh without job control, so only the program touches the modes.
+TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "STOP, then CONT" : "CONT alone");
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    TmuxTerminal terminal(programIn(dir));
+    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(reachTheQuestion(terminal));
+    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    const std::string tty = firstLine(dir / "tty");
+    const std::string raw = sttyOf(tty);
+    ASSERT_NE(raw, terminal.sttyBefore());
+
+    if (stopped) {
+      ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+      ASSERT_TRUE(waitForState(pid, 'T'));
+    }
+    ASSERT_NO_FATAL_FAILURE(useTheTerminalMeanwhile(tty));
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(waitForModes(tty, raw));
+    EXPECT_TRUE(terminal.waitFor(
+        [](const harness::Screen& screen) {
+          return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("SOMETHING ELSE");
+        },
+        kWait));
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_NO_FATAL_FAILURE(expectEndedBy(SIGTERM, terminal, dir));
+  }
+}
+
+// Whether `pid` has ended (gone, or a zombie its parent has not reaped).
+bool hasEnded(pid_t pid) {
+  const char state = processState(pid);
+  return state == '?' || state == 'Z';
+}
+
+// The terminal closed under the program while HUP is ignored and a shell
+// that stays is the session leader: the program hears of it from its reads
+// and ends within seconds, instead of waiting or spinning for ever.
+TEST(Signals, TheTerminalGoingAwayEndsTheProgram) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  harness::TmuxOptions options;
+  options.command = "trap '' HUP; " + startCommand(dir);
+  options.workingDirectory = dir.path();
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+  const pid_t pid = std::stoi(firstLine(dir / "pid"));
+  ASSERT_TRUE(waitForInputWait(pid));
+
+  terminal.close();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPoll);
+  }
+  const bool ended = hasEnded(pid);
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "still running 10 s after its terminal went away, in state "
+                     << processState(pid);
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+}
+
 // Stopped by TSTP under a shell with job control, then continued with fg.
 TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   PELTARO_SKIP_WITHOUT_TMUX();
@@ -281,6 +370,20 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
       kWait));
   EXPECT_EQ(sttyOf(tty), raw);
   EXPECT_EQ(processState(pid) == 'T', false);
+
+  // The program counts its terminal as raw again after fg: a second stop
+  // gives it back once more, the cursor shown (the shell shows none).
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(waitForState(pid, 'T'));
+  ASSERT_TRUE(terminal.waitFor("Stopped", kWait));
+  EXPECT_TRUE(terminal.cursor().visible)
+      << "the second stop left the terminal as the program set it";
+  terminal.sendText("fg\n");
+  ASSERT_TRUE(terminal.waitFor(
+      [](const harness::Screen& screen) {
+        return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("Stopped");
+      },
+      kWait));
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ASSERT_TRUE(terminal.waitFor("ready>", kWait));

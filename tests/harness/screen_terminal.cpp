@@ -1,9 +1,14 @@
 #include "tests/harness/screen_terminal.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "tests/harness/polling.h"
@@ -14,6 +19,31 @@ namespace {
 
 constexpr std::chrono::milliseconds kCopyTimeout{10000};
 constexpr std::chrono::milliseconds kCopyPollInterval{10};
+constexpr std::chrono::milliseconds kProbeTimeout{5000};
+constexpr std::chrono::milliseconds kServerEndTimeout{2000};
+
+// The process id of the session's server, from its socket's name
+// ("PID.NAME"); -1 when there is no socket.
+pid_t serverOf(const std::filesystem::path& sockets, const std::string& session) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(sockets, ignored)) {
+    const std::string name = entry.path().filename().string();
+    const auto dot = name.find('.');
+    if (dot != std::string::npos && name.substr(dot + 1) == session) {
+      return static_cast<pid_t>(std::stol(name.substr(0, dot)));
+    }
+  }
+  return -1;
+}
+
+// Whether `pid` still runs: a zombie that its parent (the client) has not
+// reaped yet has ended.
+bool isRunning(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+}
 
 RecordedCommandOptions withDefaultTerm(RecordedCommandOptions options, std::string_view term) {
   if (options.term.empty()) options.term = term;
@@ -40,10 +70,22 @@ std::optional<std::string> ScreenTerminal::unavailableReason() {
       if (version.output.find("Screen version") == std::string::npos) {
         return "screen -v says no version: " + version.output + version.errors;
       }
-      return std::nullopt;
     } catch (const std::system_error& error) {
       return std::string("GNU screen cannot be run (apt-get install screen): ") + error.what();
     }
+    // As an ordinary user, an attached session here may take `screen -X`
+    // commands and yet write no hardcopy. Try it the way the tests use it.
+    if (::geteuid() == 0) return std::nullopt;
+    try {
+      ScreenTerminal probe(RecordedCommandOptions{.command = "echo peltaro-probe; sleep 10"});
+      if (!probe.waitFor("peltaro-probe", kProbeTimeout)) {
+        return "GNU screen's window cannot be read back here (user id " +
+               std::to_string(::geteuid()) + "): `screen -X hardcopy` writes nothing";
+      }
+    } catch (const std::exception& error) {
+      return std::string("GNU screen cannot be driven here: ") + error.what();
+    }
+    return std::nullopt;
   }();
   return reason;
 }
@@ -64,10 +106,21 @@ ScreenTerminal::ScreenTerminal(RecordedCommandOptions options)
 }
 
 ScreenTerminal::~ScreenTerminal() {
+  const pid_t server = serverOf(files() / "sockets", session_);
   try {
     screenCommand({"quit"});
   } catch (...) {
-    // The session may be gone already; the client goes with its terminal.
+    // The session may be gone already, or refuse commands; see below.
+  }
+  // A server that did not take the quit is ended by its process id; its
+  // window's programs then see their terminal go away. The client goes with
+  // its own terminal.
+  if (server > 0 &&
+      !pollUntil([&] { return !isRunning(server); }, kServerEndTimeout, kCopyPollInterval)) {
+    ::kill(server, SIGTERM);
+    if (!pollUntil([&] { return !isRunning(server); }, kServerEndTimeout, kCopyPollInterval)) {
+      ::kill(server, SIGKILL);
+    }
   }
 }
 

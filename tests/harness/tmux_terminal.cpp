@@ -49,6 +49,8 @@ TmuxTerminal::~TmuxTerminal() {
   }
 }
 
+void TmuxTerminal::close() { tmux({"kill-server"}); }
+
 std::string TmuxTerminal::tmux(const std::vector<std::string>& arguments) const {
   // -u: the pane holds UTF-8 glyphs whatever the test's locale says.
   std::vector<std::string> argv = {"tmux", "-u", "-f", "/dev/null", "-S", socket_.string()};

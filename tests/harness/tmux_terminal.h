@@ -79,6 +79,10 @@ class TmuxTerminal {
   /// `stty -g` of the terminal just after the command ended; throws when it has not ended.
   std::string sttyAfter() const;
 
+  /// Ends the server, and with it the terminal, as closing a window would;
+  /// what runs in it hears its terminal go away.
+  void close();
+
  private:
   std::string tmux(const std::vector<std::string>& arguments) const;
 
