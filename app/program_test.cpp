@@ -135,7 +135,7 @@ class TerminatingDevice : public MemoryDevice {
 
 TEST(Program, ATerminationRequestDuringTheScanEndsAsASignalWithTheFileClosed) {
   WorkingDirectory dir;
-  const std::string users = testing::userFileBytes({"SYSOP", "GUEST"});
+  const std::string users = testing::userFileBytes({"OPERATOR", "GUEST"});
   harness::writeFile(dir / "USERS.DAT", users);
   harness::writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
   TerminatingDevice device("Searching for the guest user....");
