@@ -308,10 +308,15 @@ void Terminal::writeAll(std::string_view bytes) {
 }
 
 // A terminal that has gone away takes no more output; the program hears of
-// it as a HUP and ends through its normal path.
+// it as a HUP and ends through its normal path. Where the parent has HUP
+// ignored, the ending is no death by HUP, which the kernel's own hang-up
+// would not have brought either.
 void Terminal::hangUp() {
   hungUp_ = true;
-  recordTerminationSignal(SIGHUP);
+  struct sigaction hangUpAction {};
+  const bool hupIgnored =
+      ::sigaction(SIGHUP, nullptr, &hangUpAction) == 0 && hangUpAction.sa_handler == SIG_IGN;
+  recordTerminationSignal(hupIgnored ? kTerminalGone : SIGHUP);
 }
 
 }  // namespace peltaro
