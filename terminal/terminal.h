@@ -42,9 +42,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cell.h"
-#include "platform/renderer.h"
-#include "platform/terminal_signals.h"
+#include "console/cell.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_signals.h"
 
 namespace peltaro {
 

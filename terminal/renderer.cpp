@@ -1,4 +1,4 @@
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "platform/failure.h"
-#include "platform/renderer.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
+#include "terminal/renderer.h"
 
 namespace peltaro {
 namespace {

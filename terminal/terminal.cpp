@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 
 #include "platform/failure.h"
 #include "platform/system_call.h"
-#include "platform/terminal_signals.h"
 #include "platform/termination.h"
+#include "terminal/terminal_signals.h"
 
 namespace peltaro {
 namespace {

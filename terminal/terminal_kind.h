@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace peltaro {
 

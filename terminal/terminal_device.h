@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/console_device.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
 
 namespace peltaro {
 

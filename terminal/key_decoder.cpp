@@ -1,8 +1,8 @@
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 
-#include "platform/key_sequences.h"
+#include "terminal/key_sequences.h"
 
 namespace peltaro {
 

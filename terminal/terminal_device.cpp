@@ -1,4 +1,4 @@
-#include "app/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/system_call.h"
-#include "platform/terminal_kind.h"
+#include "terminal/terminal_kind.h"
 
 namespace peltaro {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/terminal_kind.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_kind.h"
 
 namespace peltaro {
 namespace {

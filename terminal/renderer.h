@@ -49,7 +49,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cell.h"
+#include "console/cell.h"
 
 namespace peltaro {
 

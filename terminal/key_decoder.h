@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/control_string.h"
-#include "platform/key.h"
+#include "console/key.h"
+#include "terminal/control_string.h"
 
 namespace peltaro {
 

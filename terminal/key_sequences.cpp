@@ -1,13 +1,13 @@
-#include "platform/key_sequences.h"
+#include "terminal/key_sequences.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "platform/control_string.h"
 #include "platform/cp437.h"
-#include "platform/key_sequence_table.h"
+#include "terminal/control_string.h"
+#include "terminal/key_sequence_table.h"
 
 namespace peltaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_kind.h"
+#include "terminal/terminal_kind.h"
 
 #include <gtest/gtest.h>
 
