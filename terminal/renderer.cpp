@@ -23,44 +23,7 @@ constexpr std::string_view kLinuxDefaultShape = "\x1b[?0c";
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kPcBrown = 6;
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-// Terminal types whose emulators all take the 256-colour palette, though
-// the name does not say so (xterm, pterm and mlterm say "xterm"). The Linux
-// console is not among them: its colour 3 is PC brown already. Nor is GNU
-// screen, which passes on only what the terminal outside it has.
-constexpr std::array<std::string_view, 9> k256ColourFamilies = {
-    "xterm", "rxvt", "st", "stterm", "putty", "mlterm", "kitty", "alacritty", "tmux"};
-
-bool takes256Colours(std::string_view term) {
-  if (contains(term, "256color")) return true;
-  const std::string_view firstWord = term.substr(0, term.find('-'));
-  return std::find(k256ColourFamilies.begin(), k256ColourFamilies.end(), firstWord) !=
-         k256ColourFamilies.end();
-}
-
 }  // namespace
-
-RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_view colourTerm,
-                                             Multiplexer multiplexer) {
-  RendererOptions options;
-  if (colourTerm == "truecolor" || colourTerm == "24bit") {
-    options.colours = ColourRange::TrueColour;
-  } else if (takes256Colours(term)) {
-    options.colours = ColourRange::Palette256;
-  }
-  if (term == "linux") options.cursorControl = CursorControl::LinuxConsole;
-  // Nearly every terminal erases in the current background. GNU screen does
-  // not by default, and a dumb or unnamed terminal may not either; tmux
-  // reports itself as "screen" too but does.
-  const bool plainScreen = term.starts_with("screen") && multiplexer != Multiplexer::Tmux;
-  if (!term.empty() && term != "dumb" && !plainScreen) {
-    options.eraseFill = EraseFill::CurrentBackground;
-  }
-  return options;
-}
 
 Renderer::Renderer(ScreenSize grid, RendererOptions options)
     : grid_(grid),

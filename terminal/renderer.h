@@ -84,19 +84,11 @@ enum class CursorControl { ShapeSequence, LinuxConsole };
 /// Whether an erase fills cells with the current background colour.
 enum class EraseFill { CurrentBackground, Unknown };
 
-/// What the program runs inside of between it and the terminal, if anything.
-enum class Multiplexer { None, Tmux };
-
 /// What the renderer needs to know of the terminal it draws on.
 struct RendererOptions {
   ColourRange colours = ColourRange::Ansi16;
   CursorControl cursorControl = CursorControl::ShapeSequence;
   EraseFill eraseFill = EraseFill::Unknown;
-
-  /// Options for a terminal described by the values of TERM, COLORTERM and
-  /// whether the program runs inside tmux (TMUX set).
-  static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
-                                     Multiplexer multiplexer);
 };
 
 /// Keeps a shadow of what the terminal shows and renders frames as the

@@ -44,6 +44,7 @@
 
 #include "console/cell.h"
 #include "terminal/renderer.h"
+#include "terminal/terminal_profile.h"
 #include "terminal/terminal_signals.h"
 
 namespace peltaro {
@@ -91,12 +92,16 @@ struct CursorQuery {
   bool answerMayFollow = false;  ///< neither reply came: the position may still arrive
 };
 
+/// Whether the process has a controlling terminal (/dev/tty can be opened).
+bool hasControllingTerminal();
+
 /// The controlling terminal in raw mode. There is at most one at a time.
 class Terminal {
  public:
-  /// Opens /dev/tty, enters raw mode and takes over the signals; nullptr when
-  /// the process has no controlling terminal.
-  static std::unique_ptr<Terminal> open(KeySource keys = KeySource::Terminal);
+  /// Opens /dev/tty, enters raw mode and takes over the signals, drawing as
+  /// `profile` says; nullptr when the process has no controlling terminal.
+  static std::unique_ptr<Terminal> open(const TerminalProfile& profile = readTerminalProfile(),
+                                        KeySource keys = KeySource::Terminal);
 
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -141,7 +146,7 @@ class Terminal {
   void restore(TypeAhead typeAhead = TypeAhead::Keep);
 
  private:
-  Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys);
+  Terminal(int fd, const termios& saved, const TerminalProfile& profile, KeySource keys);
 
   void enterRawMode();
   ReadResult waitUntilReadable(int descriptor,
@@ -161,6 +166,7 @@ class Terminal {
   int wakeRead_ = -1;  // the wake-up pipe the handlers write to
   std::optional<TerminalSignals> signals_;
   RendererOptions options_;
+  std::string_view keyModes_;
   KeySource keys_;
   std::optional<Renderer> renderer_;
   std::vector<Cell> lastCells_;
