@@ -17,19 +17,10 @@
 //   ESC[?2026l at the end only when a stop or a crash came in the middle of
 //              a synchronized update, to close it
 //
-// Signals (terminal_signals.h): TERM, HUP, INT, QUIT and every other signal
-// whose default action ends the process (USR1, ALRM, the real-time signals,
-// ...; not PIPE) are only recorded (termination.h), and `read` reports them
-// so that the program ends through its normal path; long work checks for
-// them between its steps. One the parent set to be ignored stays ignored.
-// SEGV, ABRT, BUS, FPE and ILL give the terminal back from the handler, then
-// take their default action. TSTP gives the terminal back and stops; on
-// continuing the terminal is raw again and the whole frame is drawn anew, as
-// after a resize (WINCH). The handlers restart the calls they interrupt.
-// With the keys read from the terminal, ISIG is off and a typed Ctrl-Z is
-// the byte 26, a character like any other; only a TSTP sent by another
-// process stops the program. With the keys read from elsewhere, ISIG stays
-// on and Ctrl-C, Ctrl-\ and Ctrl-Z act as the system makes them.
+// Signals (terminal_signals.h): one that ends the program is recorded and
+// reported by `read`, so that the program ends through its normal path; a
+// crash gives the terminal back first; after a stop, a continue or a resize
+// the whole frame is drawn anew.
 
 #include <termios.h>
 
