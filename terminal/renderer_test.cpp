@@ -228,6 +228,16 @@ TEST(RendererTest, FullRepaintErasesWhenThatIsShorter) {
             std::string::npos);
 }
 
+TEST(RendererTest, FullRepaintDoesNotEraseWhereThatIsLonger) {
+  RendererOptions options;
+  options.eraseFill = EraseFill::CurrentBackground;
+  // One blank cell saves less than the erase costs.
+  Renderer renderer({2, 2}, options);
+  EXPECT_EQ(renderer.render(frame({"ab", "c "}), hiddenAt(1, 1), {2, 2}),
+            kBegin + kHide + kWrapOff + "\x1b[1;1H\x1b[0;37;40mab\x1b[2;1Hc " + kWrapOn +
+                "\x1b[1;1H" + kEnd);
+}
+
 TEST(RendererTest, InvalidateRepaintsTheWholeFrame) {
   Renderer renderer({2, 2}, {});
   const auto cells = frame({"ab", "cd"});
