@@ -8,10 +8,10 @@
 
 #include "app/mode_choice.h"
 #include "app/program.h"
-#include "app/terminal_device.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
+#include "terminal/terminal_device.h"
 
 namespace peltaro {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/console_device.h"
+#include "console/key.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
-#include "platform/key.h"
 
 namespace peltaro {
 
