@@ -1,5 +1,6 @@
 #include "tests/faults/fault_run.h"
 
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +221,18 @@ std::vector<std::string> entries(const std::filesystem::path& directory) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int otherGroup() {
+  const group* users = ::getgrnam("users");
+  return users != nullptr ? static_cast<int>(users->gr_gid) : 100;
+}
+
+WorkDir::WorkDir() {
+  std::filesystem::permissions(top_.path(), static_cast<std::filesystem::perms>(0755));
+  std::filesystem::create_directory(work_);
+  harness::writeFile(work_ / "USERS.DAT", usersBefore());
+  std::filesystem::permissions(work_ / "USERS.DAT", static_cast<std::filesystem::perms>(0644));
 }
 
 }  // namespace peltaro::faults

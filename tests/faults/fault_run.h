@@ -165,4 +165,23 @@ bool isGuestField(std::size_t offset);
 /// The names in `directory`, sorted, for telling that nothing was left behind.
 std::vector<std::string> entries(const std::filesystem::path& directory);
 
+/// An existing group other than root's and nobody's ("users", which Debian
+/// always has).
+int otherGroup();
+
+/// A working directory, "work", holding usersBefore() as USERS.DAT (mode
+/// 0644), inside a directory anyone may enter, so that the program can be
+/// run there as nobody too. Both go with the object.
+class WorkDir {
+ public:
+  WorkDir();
+  const std::filesystem::path& work() const { return work_; }
+  /// The path of `name` inside the working directory.
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return work_ / name; }
+
+ private:
+  harness::TempDir top_;
+  std::filesystem::path work_ = top_ / "work";
+};
+
 }  // namespace peltaro::faults

@@ -1,7 +1,6 @@
 // The program run as an unprivileged user on files it may not fully use:
 // it does what the permissions allow, shows the matching screen for the
 // rest, and loses nothing.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,13 +98,6 @@ TEST(Permissions, AnUnprivilegedUserLosesNothing) {
   }
 }
 
-// The group the saved file belongs to in the tests below: an existing group
-// other than root's and nobody's ("users", which Debian always has).
-int otherGroup() {
-  const group* users = ::getgrnam("users");
-  return users != nullptr ? static_cast<int>(users->gr_gid) : 100;
-}
-
 // A host may run the update under an account of its own that reads the
 // settings through their group: whoever saves them next keeps that working,
 // as far as the system lets them.
@@ -184,12 +176,9 @@ TEST(Permissions, TheSaveKeepsTheFilesOwnerGroupAndMode) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    TempDir top;
-    fs::permissions(top.path(), static_cast<fs::perms>(0755));
-    const fs::path work = top / "work";
-    fs::create_directories(work / "conf");
-    writeFile(work / "USERS.DAT", usersBefore());
-    fs::permissions(work / "USERS.DAT", static_cast<fs::perms>(0644));
+    const WorkDir dir;
+    const fs::path& work = dir.work();
+    fs::create_directory(work / "conf");
     const fs::path file = row.throughLink ? work / "conf" / "peltaro.conf" : work / "PELTARO.CFG";
     if (row.throughLink) fs::create_symlink("conf/peltaro.conf", work / "PELTARO.CFG");
     if (row.existed) {
