@@ -120,6 +120,8 @@ inline constexpr const char* kSettingsScreen =
     "Config file (PELTARO.CFG) must be in current directory!";
 /// The not-found screen for the guest GUEST of kDialogueSettings.
 inline constexpr const char* kNotFoundScreen = "Uh, I can't find a user by the REALNAME of GUEST!!";
+/// The question after the dialogue's entries, as its row shows it.
+inline constexpr const char* kQuestion = "Is this OK (Y/n) ? :";
 /// The line after a completed save.
 inline constexpr const char* kSavedLine =
     "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";

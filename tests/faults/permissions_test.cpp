@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "tests/faults/fault_run.h"
 
@@ -27,7 +28,7 @@ struct PermissionCase {
   fs::perms users;      // the user file, owned by root
   fs::perms settings;   // PELTARO.CFG, owned by root
   const char* usersPath;
-  const char* shows;
+  std::string shows;
   bool changed;  // the dialogue saved, or the update run wrote the record
 };
 
@@ -38,18 +39,15 @@ TEST(Permissions, AnUnprivilegedUserLosesNothing) {
       {"everything allowed", Mode::Update, p(0755), p(0666), p(0644), "USERS.DAT", kUpdatedLine,
        true},
       {"read-only user file: searched, the write refused", Mode::Update, p(0777), p(0444), p(0644),
-       "USERS.DAT",
-       "Updating the guest user's account....\r\n\r\nWhoops, I don't see USERS.DAT where you "
-       "specified......",
+       "USERS.DAT", std::string("Updating the guest user's account....\r\n\r\n") + kUserFileScreen,
        false},
       {"user file in a directory out of reach", Mode::Update, p(0755), p(0666), p(0644),
        "LOCKED\\USERS.DAT", "Whoops, I don't see LOCKED\\USERS.DAT where you specified......",
        false},
-      {"unreadable settings", Mode::Update, p(0755), p(0666), p(0600), "USERS.DAT",
-       "Config file (PELTARO.CFG) must be in current directory!", false},
+      {"unreadable settings", Mode::Update, p(0755), p(0666), p(0600), "USERS.DAT", kSettingsScreen,
+       false},
       {"unwritable directory for the settings", Mode::Dialogue, p(0755), p(0644), p(0644),
-       "USERS.DAT",
-       "Writing config file\r\n\r\nWhoops, I don't see USERS.DAT where you specified......", false},
+       "USERS.DAT", std::string("Writing config file\r\n\r\n") + kUserFileScreen, false},
       {"directory writable but not readable", Mode::Dialogue, p(0733), p(0644), p(0666),
        "USERS.DAT", kSavedLine, true},
   };

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/faults/fault_run.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
@@ -22,6 +23,7 @@
 namespace peltaro {
 namespace {
 
+using faults::kQuestion;
 using harness::shellQuote;
 using harness::TempDir;
 using harness::TmuxTerminal;
@@ -122,7 +124,7 @@ testing::AssertionResult reachTheQuestion(TmuxTerminal& terminal) {
     terminal.sendText(field);
     terminal.sendKeys("Enter");
   }
-  return terminal.waitFor("Is this OK (Y/n) ? :", kWait);
+  return terminal.waitFor(kQuestion, kWait);
 }
 
 enum class Moment { TypingAField, AtTheQuestion };
@@ -292,7 +294,7 @@ TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
     EXPECT_TRUE(waitForModes(tty, raw));
     EXPECT_TRUE(terminal.waitFor(
         [](const harness::Screen& screen) {
-          return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("SOMETHING ELSE");
+          return screen.text(9) == kQuestion && !screen.contains("SOMETHING ELSE");
         },
         kWait));
 
@@ -364,8 +366,7 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   // Drawn anew: the question back on a screen of its own, the cursor hidden.
   ASSERT_TRUE(terminal.waitFor(
       [](const harness::Screen& screen) {
-        return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("Stopped") &&
-               !screen.cursor.visible;
+        return screen.text(9) == kQuestion && !screen.contains("Stopped") && !screen.cursor.visible;
       },
       kWait));
   EXPECT_EQ(sttyOf(tty), raw);
@@ -381,7 +382,7 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   terminal.sendText("fg\n");
   ASSERT_TRUE(terminal.waitFor(
       [](const harness::Screen& screen) {
-        return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("Stopped");
+        return screen.text(9) == kQuestion && !screen.contains("Stopped");
       },
       kWait));
 
