@@ -127,6 +127,26 @@ testing::AssertionResult reachTheQuestion(TmuxTerminal& terminal) {
   return terminal.waitFor(kQuestion, kWait);
 }
 
+// The program at its question: its process and terminal as the start
+// script recorded them, and the modes it set there.
+struct ProgramAtTheQuestion {
+  pid_t pid = 0;
+  std::string tty;
+  std::string raw;
+};
+
+// Types the dialogue from the form up to its question, then reads where the
+// program runs and its modes, which must be its own, not the terminal's.
+void reachTheQuestionInRawModes(TmuxTerminal& terminal, const TempDir& dir,
+                                ProgramAtTheQuestion& program) {
+  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+  ASSERT_TRUE(reachTheQuestion(terminal));
+  program.pid = std::stoi(firstLine(dir / "pid"));
+  program.tty = firstLine(dir / "tty");
+  program.raw = sttyOf(program.tty);
+  ASSERT_NE(program.raw, terminal.sttyBefore());
+}
+
 enum class Moment { TypingAField, AtTheQuestion };
 
 TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
@@ -278,12 +298,9 @@ TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
     TmuxTerminal terminal(programIn(dir));
-    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
-    ASSERT_TRUE(reachTheQuestion(terminal));
-    const pid_t pid = std::stoi(firstLine(dir / "pid"));
-    const std::string tty = firstLine(dir / "tty");
-    const std::string raw = sttyOf(tty);
-    ASSERT_NE(raw, terminal.sttyBefore());
+    ProgramAtTheQuestion program;
+    ASSERT_NO_FATAL_FAILURE(reachTheQuestionInRawModes(terminal, dir, program));
+    const auto& [pid, tty, raw] = program;
 
     if (stopped) {
       ASSERT_EQ(::kill(pid, SIGSTOP), 0);
@@ -349,12 +366,9 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   TmuxTerminal terminal(options);
   ASSERT_TRUE(terminal.waitFor("ready>", kWait));
   terminal.sendText(startCommand(dir) + "\n");
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
-  ASSERT_TRUE(reachTheQuestion(terminal));
-  const pid_t pid = std::stoi(firstLine(dir / "pid"));
-  const std::string tty = firstLine(dir / "tty");
-  const std::string raw = sttyOf(tty);
-  ASSERT_NE(raw, terminal.sttyBefore());
+  ProgramAtTheQuestion program;
+  ASSERT_NO_FATAL_FAILURE(reachTheQuestionInRawModes(terminal, dir, program));
+  const auto& [pid, tty, raw] = program;
 
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(waitForState(pid, 'T'));
