@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro::faults {
@@ -135,6 +136,19 @@ std::optional<std::string> cannotRunAsNobody();
 /// Whether this process can mount a small tmpfs in a private mount
 /// namespace; the reason when it cannot.
 std::optional<std::string> cannotMountTmpfs();
+
+/// A run on a real full disk: a tmpfs of 256 KiB, in a mount namespace of
+/// its own, filled to its last block.
+struct FullDiskRun {
+  std::filesystem::path disk;                ///< the empty directory it is mounted on
+  std::vector<std::filesystem::path> files;  ///< copied onto it first
+  std::string prepare;                       ///< shell lines run on it before it is filled
+  std::string steps;  ///< shell lines run on it full; a failed one ends nothing
+};
+
+/// Runs the shell lines of `run` on the disk, in its directory, as a
+/// session of their own and never longer than two minutes.
+harness::CommandResult runOnFullDisk(const FullDiskRun& run);
 
 /// Whether this process can start programs in a new process id namespace;
 /// the reason when it cannot.

@@ -429,21 +429,15 @@ TEST(SaveWays, AFullFileSystemUnderTheWriteInPlace) {
   std::filesystem::create_directory(outside / "disk");
   writeFile(outside / "USERS.DAT", usersBefore());
   writeFile(outside / "input", kDialogueInput);
-  const std::string disk = harness::shellQuote((outside / "disk").string());
   const std::string keep = harness::shellQuote(results.path().string());
-  const std::string script =
-      "set -e\n"
-      "mount -t tmpfs -o size=256k tmpfs " +
-      disk + "\n" + "cp " + harness::shellQuote((outside / "USERS.DAT").string()) + " " + disk +
-      "\n" + "cd " + disk + "\n" +
-      ": > PELTARO.CFG\n"
-      "ln PELTARO.CFG second.cfg\n"
-      "dd if=/dev/zero of=filler bs=4k 2>/dev/null || true\n"
-      "set +e\n" +
-      harness::shellQuote(PELTARO_BINARY) + " CONFIG < ../input > " + keep + "/output\n" +
-      "cp PELTARO.CFG second.cfg " + keep + "\n" + "ls > " + keep + "/listing\n";
-  const auto run = harness::runCommand(
-      {"setsid", "--wait", "timeout", "-k", "10", "120", "unshare", "-m", "sh", "-c", script});
+  const auto run = runOnFullDisk({
+      .disk = outside / "disk",
+      .files = {outside / "USERS.DAT"},
+      .prepare = ": > PELTARO.CFG\n"
+                 "ln PELTARO.CFG second.cfg\n",
+      .steps = harness::shellQuote(PELTARO_BINARY) + " CONFIG < ../input > " + keep + "/output\n" +
+               "cp PELTARO.CFG second.cfg " + keep + "\n" + "ls > " + keep + "/listing\n",
+  });
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_TRUE(holds(readFile(results / "output"), kUserFileScreen)) << readFile(results / "output");
   EXPECT_EQ(readFile(results / "PELTARO.CFG"), "");
