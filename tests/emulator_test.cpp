@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/harness/run_command.h"
 #include "tests/harness/screen_terminal.h"
@@ -57,15 +62,50 @@ void expectACleanEnd(const TextTerminal& terminal) {
   EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
 }
 
+// Keys the operator gives: text typed as it stands, then keys pressed by
+// their X names ("Home", "ctrl+Left"), each terminal sending its own
+// sequences for them.
+struct Keys {
+  std::string_view text = {};
+  std::vector<std::string> names = {};
+};
+
+Keys typed(std::string_view text) { return {.text = text}; }
+Keys pressed(std::vector<std::string> names) { return {.names = std::move(names)}; }
+
+// The sequences GNU screen sends for the keys (its "screen" terminal type);
+// `stuff` passes them on as bytes.
+std::string_view screenSequence(std::string_view name) {
+  static const std::map<std::string_view, std::string_view> kSequences = {
+      {"Home", "\x1b[1~"},   {"End", "\x1b[4~"}, {"Insert", "\x1b[2~"},
+      {"Delete", "\x1b[3~"}, {"Left", "\x1b[D"}, {"Right", "\x1b[C"},
+  };
+  return kSequences.at(name);
+}
+
+void give(ScreenTerminal& terminal, const std::vector<Keys>& keys) {
+  for (const Keys& part : keys) {
+    if (!part.text.empty()) terminal.type(part.text);
+    for (const std::string& name : part.names) terminal.type(screenSequence(name));
+  }
+}
+
+void give(XtermTerminal& terminal, const std::vector<Keys>& keys) {
+  for (const Keys& part : keys) {
+    if (!part.text.empty()) terminal.type(part.text);
+    if (!part.names.empty()) terminal.press(part.names);
+  }
+}
+
 // Ctrl-C in the first field, typed after "abc" the terminal's own way: the
 // break shows, a key returns to the system, the program ends cleanly, and no
 // settings file is written.
-template <typename Terminal, typename TypeAbcThenCtrlC>
-void expectCtrlCToEndCleanly(TypeAbcThenCtrlC typeAbcThenCtrlC) {
+template <typename Terminal>
+void expectCtrlCToEndCleanly(const std::vector<Keys>& abcThenCtrlC) {
   TempDir dir;
   Terminal terminal(peltaroIn(dir, "config"));
   ASSERT_TRUE(terminal.waitFor("Enter path", kTimeout));
-  typeAbcThenCtrlC(terminal);
+  give(terminal, abcThenCtrlC);
   ASSERT_TRUE(terminal.waitFor("abc*Break*", kTimeout));
   ASSERT_TRUE(terminal.waitFor("Hit any key to return to system", kTimeout));
   // Keys typed during the short pause are thrown away, so press until one counts.
@@ -77,105 +117,94 @@ void expectCtrlCToEndCleanly(TypeAbcThenCtrlC typeAbcThenCtrlC) {
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
-// The sequences GNU screen sends for the keys (its "screen" terminal type).
-constexpr std::string_view kScreenHome = "\x1b[1~";
-constexpr std::string_view kScreenEnd = "\x1b[4~";
-constexpr std::string_view kScreenInsert = "\x1b[2~";
-constexpr std::string_view kScreenDelete = "\x1b[3~";
-constexpr std::string_view kScreenLeft = "\x1b[D";
-constexpr std::string_view kScreenRight = "\x1b[C";
+// One stretch of the dialogue: the keys, and what the field then shows.
+struct DialogueStep {
+  const char* edit;
+  std::vector<Keys> keys;
+  std::string_view shows;  // empty: nothing to wait for
+};
 
-TEST(GnuScreen, AWholeDialogueTypedWithEditingKeys) {
-  PELTARO_SKIP_WITHOUT_SCREEN();
+// Whether the terminal's last screen can still be read once the program has ended.
+enum class LastScreen { Kept, Gone };
+
+// The dialogue from the form to the saved settings, each field edited with
+// the terminal's keys as `steps` say, to the entries of kExpectedSettings.
+template <typename Terminal>
+void expectAWholeDialogue(const std::vector<DialogueStep>& steps, LastScreen lastScreen) {
   TempDir dir;
   addAnEmptyUserFile(dir);
-  ScreenTerminal terminal(peltaroIn(dir, "CONFIG"));
+  Terminal terminal(peltaroIn(dir, "CONFIG"));
   ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kTimeout));
   ASSERT_NO_FATAL_FAILURE(expectTheForm(terminal.rows()));
-
-  // "hxst", Home, Right and an overwriting "o": "host".
-  terminal.type("hxst");
-  terminal.type(kScreenHome);
-  terminal.type(kScreenRight);
-  terminal.type("o");
-  ASSERT_TRUE(terminal.waitFor("host", kTimeout));
-  terminal.type("\r");
-  // "guest usr", one back, Ins and "e": "guest user".
-  terminal.type("guest usr");
-  terminal.type(kScreenLeft);
-  terminal.type(kScreenInsert);
-  terminal.type("e");
-  ASSERT_TRUE(terminal.waitFor("guest user", kTimeout));
-  terminal.type("\r60\r100\r");
-  // "xsecre", Home, Del, End and "t": "secret".
-  terminal.type("xsecre");
-  terminal.type(kScreenHome);
-  terminal.type(kScreenDelete);
-  terminal.type(kScreenEnd);
-  terminal.type("t\r");
+  for (const DialogueStep& step : steps) {
+    SCOPED_TRACE(step.edit);
+    give(terminal, step.keys);
+    if (!step.shows.empty()) {
+      ASSERT_TRUE(terminal.waitFor(step.shows, kTimeout));
+    }
+  }
   ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kTimeout));
   EXPECT_TRUE(terminal.waitFor("GUEST USER", kTimeout));
 
   terminal.type("y");
   ASSERT_NO_FATAL_FAILURE(expectACleanEnd(terminal));
-  EXPECT_TRUE(terminal.waitFor("All done!!!!   Thanks for using PELTARO", kTimeout));
+  if (lastScreen == LastScreen::Kept) {
+    EXPECT_TRUE(terminal.waitFor("All done!!!!   Thanks for using PELTARO", kTimeout));
+  }
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kExpectedSettings);
+}
+
+TEST(GnuScreen, AWholeDialogueTypedWithEditingKeys) {
+  PELTARO_SKIP_WITHOUT_SCREEN();
+  expectAWholeDialogue<ScreenTerminal>(
+      {
+          {"\"hxst\", Home, Right and an overwriting \"o\": \"host\"",
+           {typed("hxst"), pressed({"Home", "Right"}), typed("o")},
+           "host"},
+          {"\"guest usr\", one back, Ins and \"e\": \"guest user\"",
+           {typed("\r"), typed("guest usr"), pressed({"Left", "Insert"}), typed("e")},
+           "guest user"},
+          {"\"xsecre\", Home, Del, End and \"t\": \"secret\"",
+           {typed("\r60\r100\r"), typed("xsecre"), pressed({"Home", "Delete", "End"}),
+            typed("t\r")},
+           ""},
+      },
+      LastScreen::Kept);
 }
 
 TEST(GnuScreen, CtrlCEndsWithTheTerminalRestored) {
   PELTARO_SKIP_WITHOUT_SCREEN();
-  expectCtrlCToEndCleanly<ScreenTerminal>(
-      [](ScreenTerminal& terminal) { terminal.type("abc\x03"); });
+  expectCtrlCToEndCleanly<ScreenTerminal>({typed("abc\x03")});
 }
 
 // Real key presses: xterm sends its own sequences for the editing keys
-// (CSI H/F for Home/End, CSI 1;5D for Ctrl-Left, SS3 P for F1, ...).
+// (CSI H/F for Home/End, CSI 1;5D for Ctrl-Left, SS3 P for F1, ...). Its
+// window closes with the program.
 TEST(Xterm, AWholeDialogueTypedWithEditingKeys) {
   PELTARO_SKIP_WITHOUT_XTERM();
-  TempDir dir;
-  addAnEmptyUserFile(dir);
-  XtermTerminal terminal(peltaroIn(dir, "CONFIG"));
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kTimeout));
-  ASSERT_NO_FATAL_FAILURE(expectTheForm(terminal.rows()));
-
-  // "hst", two back, Ins and "o": "host".
-  terminal.type("hst");
-  terminal.press({"Left", "Left", "Insert"});
-  terminal.type("o");
-  ASSERT_TRUE(terminal.waitFor("host", kTimeout));
-  terminal.press({"Return"});
-  // "xguest usr", Home and Del, End, one back, Ins and "e": "guest user".
-  terminal.type("xguest usr");
-  terminal.press({"Home", "Delete", "End", "Left", "Insert"});
-  terminal.type("e");
-  ASSERT_TRUE(terminal.waitFor("guest user", kTimeout));
-  terminal.press({"Return"});
-  // Function keys do nothing in a field.
-  terminal.type("6");
-  terminal.press({"F1"});
-  terminal.type("0");
-  terminal.press({"F5", "Return"});
-  terminal.type("100");
-  terminal.press({"Return"});
-  // "sec ret", two words back, one forward, Backspace: "secret".
-  terminal.type("sec ret");
-  terminal.press({"ctrl+Left", "ctrl+Left", "ctrl+Right", "BackSpace"});
-  ASSERT_TRUE(terminal.waitFor("secret", kTimeout));
-  terminal.press({"Return"});
-  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kTimeout));
-  EXPECT_TRUE(terminal.waitFor("GUEST USER", kTimeout));
-
-  terminal.type("y");
-  ASSERT_NO_FATAL_FAILURE(expectACleanEnd(terminal));
-  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kExpectedSettings);
+  expectAWholeDialogue<XtermTerminal>(
+      {
+          {"\"hst\", two back, Ins and \"o\": \"host\"",
+           {typed("hst"), pressed({"Left", "Left", "Insert"}), typed("o")},
+           "host"},
+          {"\"xguest usr\", Home and Del, End, one back, Ins and \"e\": \"guest user\"",
+           {pressed({"Return"}), typed("xguest usr"),
+            pressed({"Home", "Delete", "End", "Left", "Insert"}), typed("e")},
+           "guest user"},
+          {"function keys do nothing in a field; \"sec ret\", two words back, one forward, "
+           "Backspace: \"secret\"",
+           {pressed({"Return"}), typed("6"), pressed({"F1"}), typed("0"), pressed({"F5", "Return"}),
+            typed("100"), pressed({"Return"}), typed("sec ret"),
+            pressed({"ctrl+Left", "ctrl+Left", "ctrl+Right", "BackSpace"})},
+           "secret"},
+          {"the last field entered", {pressed({"Return"})}, ""},
+      },
+      LastScreen::Gone);
 }
 
 TEST(Xterm, CtrlCEndsWithTheTerminalRestored) {
   PELTARO_SKIP_WITHOUT_XTERM();
-  expectCtrlCToEndCleanly<XtermTerminal>([](XtermTerminal& terminal) {
-    terminal.type("abc");
-    terminal.press({"ctrl+c"});
-  });
+  expectCtrlCToEndCleanly<XtermTerminal>({typed("abc"), pressed({"ctrl+c"})});
 }
 
 }  // namespace

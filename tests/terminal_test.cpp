@@ -111,6 +111,19 @@ TEST(Terminal, AWholeDialogueTypedWithEditingKeys) {
             "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n");
 }
 
+// After a break, a key ends the program cleanly: exit code 0, the
+// terminal's modes as they were.
+void expectAKeyToReturnToTheSystem(TmuxTerminal& terminal) {
+  // Keys typed during the short pause are thrown away, so press until one counts.
+  for (int press = 0; press < 50 && !terminal.exited(); ++press) {
+    terminal.sendText("x");
+    (void)terminal.waitForExit(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(terminal.waitForExit());
+  EXPECT_EQ(terminal.exitCode(), 0);
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+}
+
 TEST(Terminal, BreakInAFieldPromptsForAKeyAndSavesNothing) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;
@@ -122,14 +135,7 @@ TEST(Terminal, BreakInAFieldPromptsForAKeyAndSavesNothing) {
   const harness::Screen screen = terminal.capture();
   EXPECT_EQ(screen.text(8, 47, 56), "abc*Break*");
   EXPECT_EQ(screen.text(9, 1, 31), "Hit any key to return to system");
-  // Keys typed during the short pause are thrown away, so press until one counts.
-  for (int press = 0; press < 50 && !terminal.exited(); ++press) {
-    terminal.sendText("x");
-    (void)terminal.waitForExit(std::chrono::milliseconds(200));
-  }
-  ASSERT_TRUE(terminal.waitForExit());
-  EXPECT_EQ(terminal.exitCode(), 0);
-  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  ASSERT_NO_FATAL_FAILURE(expectAKeyToReturnToTheSystem(terminal));
   EXPECT_EQ(terminal.capture().cursor, (harness::CursorState{10, 1, true}));
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
@@ -150,13 +156,7 @@ TEST(Terminal, ASmallTerminalShowsTheSizeNoticeInsteadOfPartOfTheForm) {
   }
   terminal.sendText("abc");
   terminal.sendKeys("C-c");
-  for (int press = 0; press < 50 && !terminal.exited(); ++press) {
-    terminal.sendText("x");
-    (void)terminal.waitForExit(std::chrono::milliseconds(200));
-  }
-  ASSERT_TRUE(terminal.waitForExit());
-  EXPECT_EQ(terminal.exitCode(), 0);
-  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
+  ASSERT_NO_FATAL_FAILURE(expectAKeyToReturnToTheSystem(terminal));
 }
 
 // The Linux console's keys are chosen by the TERM the program sees: there

@@ -1,5 +1,6 @@
 #include "tests/faults/fault_run.h"
 
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +221,31 @@ std::vector<std::string> entries(const std::filesystem::path& directory) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+harness::CommandResult runOnFullDisk(const FullDiskRun& run) {
+  std::string copy = "cp";
+  for (const std::filesystem::path& file : run.files) copy += " " + shellQuote(file.string());
+  const std::string disk = shellQuote(run.disk.string());
+  const std::string script = "set -e\nmount -t tmpfs -o size=256k tmpfs " + disk + "\n" + copy +
+                             " " + disk + "\ncd " + disk + "\n" + run.prepare +
+                             "dd if=/dev/zero of=filler bs=4k 2>/dev/null || true\n"
+                             "set +e\n" +
+                             run.steps;
+  return harness::runCommand(
+      {"setsid", "--wait", "timeout", "-k", "10", "120", "unshare", "-m", "sh", "-c", script});
+}
+
+int otherGroup() {
+  const group* users = ::getgrnam("users");
+  return users != nullptr ? static_cast<int>(users->gr_gid) : 100;
+}
+
+WorkDir::WorkDir() {
+  std::filesystem::permissions(top_.path(), static_cast<std::filesystem::perms>(0755));
+  std::filesystem::create_directory(work_);
+  harness::writeFile(work_ / "USERS.DAT", usersBefore());
+  std::filesystem::permissions(work_ / "USERS.DAT", static_cast<std::filesystem::perms>(0644));
 }
 
 }  // namespace peltaro::faults

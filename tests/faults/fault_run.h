@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro::faults {
@@ -120,6 +121,8 @@ inline constexpr const char* kSettingsScreen =
     "Config file (PELTARO.CFG) must be in current directory!";
 /// The not-found screen for the guest GUEST of kDialogueSettings.
 inline constexpr const char* kNotFoundScreen = "Uh, I can't find a user by the REALNAME of GUEST!!";
+/// The question after the dialogue's entries, as its row shows it.
+inline constexpr const char* kQuestion = "Is this OK (Y/n) ? :";
 /// The line after a completed save.
 inline constexpr const char* kSavedLine =
     "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
@@ -133,6 +136,19 @@ std::optional<std::string> cannotRunAsNobody();
 /// Whether this process can mount a small tmpfs in a private mount
 /// namespace; the reason when it cannot.
 std::optional<std::string> cannotMountTmpfs();
+
+/// A run on a real full disk: a tmpfs of 256 KiB, in a mount namespace of
+/// its own, filled to its last block.
+struct FullDiskRun {
+  std::filesystem::path disk;                ///< the empty directory it is mounted on
+  std::vector<std::filesystem::path> files;  ///< copied onto it first
+  std::string prepare;                       ///< shell lines run on it before it is filled
+  std::string steps;  ///< shell lines run on it full; a failed one ends nothing
+};
+
+/// Runs the shell lines of `run` on the disk, in its directory, as a
+/// session of their own and never longer than two minutes.
+harness::CommandResult runOnFullDisk(const FullDiskRun& run);
 
 /// Whether this process can start programs in a new process id namespace;
 /// the reason when it cannot.
@@ -164,5 +180,24 @@ bool isGuestField(std::size_t offset);
 
 /// The names in `directory`, sorted, for telling that nothing was left behind.
 std::vector<std::string> entries(const std::filesystem::path& directory);
+
+/// An existing group other than root's and nobody's ("users", which Debian
+/// always has).
+int otherGroup();
+
+/// A working directory, "work", holding usersBefore() as USERS.DAT (mode
+/// 0644), inside a directory anyone may enter, so that the program can be
+/// run there as nobody too. Both go with the object.
+class WorkDir {
+ public:
+  WorkDir();
+  const std::filesystem::path& work() const { return work_; }
+  /// The path of `name` inside the working directory.
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return work_ / name; }
+
+ private:
+  harness::TempDir top_;
+  std::filesystem::path work_ = top_ / "work";
+};
 
 }  // namespace peltaro::faults

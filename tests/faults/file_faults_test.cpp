@@ -282,36 +282,19 @@ TEST(FileFaults, AFullFileSystem) {
   // The save would write other values than these, which the update run uses.
   writeFile(outside / "PELTARO.CFG", kDialogueSettings);
   writeFile(outside / "input", "users.dat\nguest\n5\n7\nnew\ny");
-  const std::string disk = harness::shellQuote((outside / "disk").string());
   const std::string binary = harness::shellQuote(PELTARO_BINARY);
   const std::string keep = harness::shellQuote(results.path().string());
-  const std::string script =
-      "set -e\n"
-      "mount -t tmpfs -o size=256k tmpfs " +
-      disk +
-      "\n"
-      "cp " +
-      harness::shellQuote((outside / "USERS.DAT").string()) + " " +
-      harness::shellQuote((outside / "PELTARO.CFG").string()) + " " + disk +
-      "\n"
-      "cd " +
-      disk +
-      "\n"
-      "dd if=/dev/zero of=filler bs=4k 2>/dev/null || true\n"
-      "set +e\n" +
-      binary + " CONFIG < ../input > " + keep + "/save-output; echo $? > " + keep +
-      "/save-exit\n"
-      "cp PELTARO.CFG " +
-      keep +
-      "/PELTARO.CFG\n"
-      "ls > " +
-      keep + "/listing\n" + binary + " < /dev/null > " + keep + "/update-output; echo $? > " +
-      keep +
-      "/update-exit\n"
-      "cp USERS.DAT " +
-      keep + "/USERS.DAT\n";
-  const auto run = harness::runCommand(
-      {"setsid", "--wait", "timeout", "-k", "10", "120", "unshare", "-m", "sh", "-c", script});
+  const auto run = runOnFullDisk({
+      .disk = outside / "disk",
+      .files = {outside / "USERS.DAT", outside / "PELTARO.CFG"},
+      .prepare = "",
+      .steps = binary + " CONFIG < ../input > " + keep + "/save-output; echo $? > " + keep +
+               "/save-exit\n"
+               "cp PELTARO.CFG " +
+               keep + "/PELTARO.CFG\nls > " + keep + "/listing\n" + binary + " < /dev/null > " +
+               keep + "/update-output; echo $? > " + keep + "/update-exit\ncp USERS.DAT " + keep +
+               "/USERS.DAT\n",
+  });
   ASSERT_EQ(run.exitCode, 0) << run.errors;
 
   EXPECT_EQ(readFile(results / "save-exit"), "0\n");

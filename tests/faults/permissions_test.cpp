@@ -1,13 +1,13 @@
 // The program run as an unprivileged user on files it may not fully use:
 // it does what the permissions allow, shows the matching screen for the
 // rest, and loses nothing.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "tests/faults/fault_run.h"
 
@@ -28,7 +28,7 @@ struct PermissionCase {
   fs::perms users;      // the user file, owned by root
   fs::perms settings;   // PELTARO.CFG, owned by root
   const char* usersPath;
-  const char* shows;
+  std::string shows;
   bool changed;  // the dialogue saved, or the update run wrote the record
 };
 
@@ -39,18 +39,15 @@ TEST(Permissions, AnUnprivilegedUserLosesNothing) {
       {"everything allowed", Mode::Update, p(0755), p(0666), p(0644), "USERS.DAT", kUpdatedLine,
        true},
       {"read-only user file: searched, the write refused", Mode::Update, p(0777), p(0444), p(0644),
-       "USERS.DAT",
-       "Updating the guest user's account....\r\n\r\nWhoops, I don't see USERS.DAT where you "
-       "specified......",
+       "USERS.DAT", std::string("Updating the guest user's account....\r\n\r\n") + kUserFileScreen,
        false},
       {"user file in a directory out of reach", Mode::Update, p(0755), p(0666), p(0644),
        "LOCKED\\USERS.DAT", "Whoops, I don't see LOCKED\\USERS.DAT where you specified......",
        false},
-      {"unreadable settings", Mode::Update, p(0755), p(0666), p(0600), "USERS.DAT",
-       "Config file (PELTARO.CFG) must be in current directory!", false},
+      {"unreadable settings", Mode::Update, p(0755), p(0666), p(0600), "USERS.DAT", kSettingsScreen,
+       false},
       {"unwritable directory for the settings", Mode::Dialogue, p(0755), p(0644), p(0644),
-       "USERS.DAT",
-       "Writing config file\r\n\r\nWhoops, I don't see USERS.DAT where you specified......", false},
+       "USERS.DAT", std::string("Writing config file\r\n\r\n") + kUserFileScreen, false},
       {"directory writable but not readable", Mode::Dialogue, p(0733), p(0644), p(0666),
        "USERS.DAT", kSavedLine, true},
   };
@@ -97,13 +94,6 @@ TEST(Permissions, AnUnprivilegedUserLosesNothing) {
     if (users.parent_path() != work) expected.erase(expected.begin() + 1);
     EXPECT_EQ(entries(work), expected);
   }
-}
-
-// The group the saved file belongs to in the tests below: an existing group
-// other than root's and nobody's ("users", which Debian always has).
-int otherGroup() {
-  const group* users = ::getgrnam("users");
-  return users != nullptr ? static_cast<int>(users->gr_gid) : 100;
 }
 
 // A host may run the update under an account of its own that reads the
@@ -184,12 +174,9 @@ TEST(Permissions, TheSaveKeepsTheFilesOwnerGroupAndMode) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    TempDir top;
-    fs::permissions(top.path(), static_cast<fs::perms>(0755));
-    const fs::path work = top / "work";
-    fs::create_directories(work / "conf");
-    writeFile(work / "USERS.DAT", usersBefore());
-    fs::permissions(work / "USERS.DAT", static_cast<fs::perms>(0644));
+    const WorkDir dir;
+    const fs::path& work = dir.work();
+    fs::create_directory(work / "conf");
     const fs::path file = row.throughLink ? work / "conf" / "peltaro.conf" : work / "PELTARO.CFG";
     if (row.throughLink) fs::create_symlink("conf/peltaro.conf", work / "PELTARO.CFG");
     if (row.existed) {

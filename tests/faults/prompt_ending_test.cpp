@@ -273,7 +273,7 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFileOrTheNewOne) {
         terminal.sendText(field);
         terminal.sendKeys("Enter");
       }
-      ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kWait));
+      ASSERT_TRUE(terminal.waitFor(kQuestion, kWait));
       const pid_t pid = programId(dir);
       terminal.sendText("y");
       if (plainLines) terminal.sendKeys("Enter");

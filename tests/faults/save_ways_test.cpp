@@ -3,7 +3,6 @@
 // alone with the failure screen. Replacing the file by a renamed temporary
 // is taken only when the new file keeps everything the old one had; else
 // the file is written in place, and ends old or new all the same.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -39,31 +39,6 @@ constexpr const char* kSettingsTornLine =
 
 fs::perms modeBits(unsigned mode) { return static_cast<fs::perms>(mode); }
 
-// An existing group other than root's and nobody's ("users", which Debian
-// always has).
-int usersGroup() {
-  const group* users = ::getgrnam("users");
-  return users != nullptr ? static_cast<int>(users->gr_gid) : 100;
-}
-
-// A working directory with the user file, inside a directory anyone may
-// enter, so that the save can be run as nobody too.
-class SaveDir {
- public:
-  SaveDir() {
-    fs::permissions(top_.path(), modeBits(0755));
-    fs::create_directory(work_);
-    writeFile(work_ / "USERS.DAT", usersBefore());
-    fs::permissions(work_ / "USERS.DAT", modeBits(0644));
-  }
-  const fs::path& work() const { return work_; }
-  fs::path operator/(const fs::path& name) const { return work_ / name; }
-
- private:
-  TempDir top_;
-  fs::path work_ = top_ / "work";
-};
-
 struct stat statusOf(const fs::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) ADD_FAILURE() << path << ": " << std::strerror(errno);
@@ -74,21 +49,41 @@ void setOwner(const fs::path& path, int owner, int group) {
   ASSERT_EQ(::lchown(path.c_str(), owner, group), 0) << path;
 }
 
-// The reason a test that needs `tool` cannot run, if it cannot.
-std::optional<std::string> missingTool(const char* tool) {
-  try {
-    if (harness::runCommand({"sh", "-c", std::string("command -v ") + tool}).exitCode == 0) {
-      return std::nullopt;
+// The reason a test that needs `tools` cannot run: the first one missing.
+std::optional<std::string> missingTools(std::initializer_list<const char*> tools) {
+  for (const char* tool : tools) {
+    try {
+      if (harness::runCommand({"sh", "-c", std::string("command -v ") + tool}).exitCode == 0) {
+        continue;
+      }
+    } catch (const std::system_error&) {
     }
-  } catch (const std::system_error&) {
+    return std::string(tool) + " is not installed (Debian packages attr and acl)";
   }
-  return std::string(tool) + " is not installed (Debian packages attr and acl)";
+  return std::nullopt;
+}
+
+// Whether a row that sets the ACL entry `acl` (none: nullptr) must be passed
+// over, as `noAcl` says why; says so on the way.
+bool passedOverForAcl(const char* acl, const std::optional<std::string>& noAcl) {
+  if (acl == nullptr || !noAcl) return false;
+  std::cout << "skipped: " << *noAcl << "\n";
+  return true;
 }
 
 // Runs `argv`, failing the test when it does not succeed.
 void mustRun(const std::vector<std::string>& argv) {
   const auto result = harness::runCommand(argv);
   ASSERT_EQ(result.exitCode, 0) << argv.front() << ": " << result.errors;
+}
+
+// Writes kOldSettings to `file`, then gives it this owner, group and mode,
+// and the ACL entry `acl` unless that is nullptr.
+void writeOldSettings(const fs::path& file, int owner, int group, unsigned mode, const char* acl) {
+  writeFile(file, kOldSettings);
+  setOwner(file, owner, group);
+  ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+  if (acl != nullptr) mustRun({"setfacl", "-m", acl, file.string()});
 }
 
 // Every extended attribute of `file` with its value, the ACL among them.
@@ -136,7 +131,7 @@ TEST(SaveWays, ANameThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
       std::cout << "skipped: " << row.name << ": not root, so no device node can be made\n";
       continue;
     }
-    SaveDir dir;
+    WorkDir dir;
     const fs::path special = row.throughLink ? dir / "special" : dir / "PELTARO.CFG";
     if (row.kind == S_IFIFO) {
       ASSERT_EQ(::mkfifo(special.c_str(), 0666), 0);
@@ -162,7 +157,7 @@ TEST(SaveWays, ANameThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
 // file always was, even where the directory would let it be replaced.
 TEST(SaveWays, AFileTheSaverMayNotWriteIsRefusedAndLeftAsItWas) {
   if (auto reason = cannotRunAsNobody()) GTEST_SKIP() << *reason;
-  const bool haveAcl = !missingTool("setfacl");
+  const std::optional<std::string> noAcl = missingTools({"setfacl"});
   const struct {
     const char* name;
     int owner, group;
@@ -171,24 +166,18 @@ TEST(SaveWays, AFileTheSaverMayNotWriteIsRefusedAndLeftAsItWas) {
   } cases[] = {
       {"nobody's own file, mode 0444", kNobody, kNobody, 0444, nullptr},
       {"root's file, mode 0444", kRoot, kRoot, 0444, nullptr},
-      {"root's file, 0664 for a group nobody is not in", kRoot, usersGroup(), 0664, nullptr},
+      {"root's file, 0664 for a group nobody is not in", kRoot, otherGroup(), 0664, nullptr},
       {"root's file, 0666 but an ACL entry lets nobody only read", kRoot, kRoot, 0666,
        "u:nobody:r"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    if (row.acl != nullptr && !haveAcl) {
-      std::cout << "skipped: " << *missingTool("setfacl") << "\n";
-      continue;
-    }
-    SaveDir dir;
+    if (passedOverForAcl(row.acl, noAcl)) continue;
+    WorkDir dir;
     // The directory is nobody's: the file could be replaced by a rename.
     setOwner(dir.work(), kNobody, kNobody);
     const fs::path file = dir / "PELTARO.CFG";
-    writeFile(file, kOldSettings);
-    setOwner(file, row.owner, row.group);
-    ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
-    if (row.acl != nullptr) mustRun({"setfacl", "-m", row.acl, file.string()});
+    ASSERT_NO_FATAL_FAILURE(writeOldSettings(file, row.owner, row.group, row.mode, row.acl));
     const struct stat before = statusOf(file);
 
     Launch launch = dialogueRun(dir.work());
@@ -209,7 +198,8 @@ TEST(SaveWays, AFileTheSaverMayNotWriteIsRefusedAndLeftAsItWas) {
 // ACL, holds the new settings.
 TEST(SaveWays, WritesInPlaceWhereARenameWouldLoseSomething) {
   if (auto reason = cannotRunAsNobody()) GTEST_SKIP() << *reason;
-  const bool haveAcl = !missingTool("setfacl") && !missingTool("getfattr");
+  const std::optional<std::string> noAcl = missingTools({"setfacl", "getfattr"});
+  const bool haveAcl = !noAcl;
   enum class Layout { Plain, LinkIntoLockedDirectory, HardLink };
   const struct {
     const char* name;
@@ -227,28 +217,22 @@ TEST(SaveWays, WritesInPlaceWhereARenameWouldLoseSomething) {
       {"a file with a second name", RunAs::Caller, Layout::HardLink, kRoot, kRoot, 0640, false,
        nullptr},
       {"root's file that nobody may write through its group", RunAs::Nobody, Layout::Plain, kRoot,
-       usersGroup(), 0660, false, nullptr},
+       otherGroup(), 0660, false, nullptr},
       {"root's file that an ACL entry lets nobody write", RunAs::Nobody, Layout::Plain, kRoot,
        kRoot, 0644, false, "u:nobody:rw"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    if (row.acl != nullptr && !haveAcl) {
-      std::cout << "skipped: " << *missingTool("setfacl") << "\n";
-      continue;
-    }
-    SaveDir dir;
+    if (passedOverForAcl(row.acl, noAcl)) continue;
+    WorkDir dir;
     fs::create_directory(dir / "conf");
     const fs::path file = row.layout == Layout::LinkIntoLockedDirectory ? dir / "conf" / "keep.cfg"
                                                                         : dir / "PELTARO.CFG";
-    writeFile(file, kOldSettings);
+    ASSERT_NO_FATAL_FAILURE(writeOldSettings(file, row.owner, row.group, row.mode, row.acl));
     if (row.layout == Layout::LinkIntoLockedDirectory) {
       fs::create_symlink("conf/keep.cfg", dir / "PELTARO.CFG");
     }
     if (row.layout == Layout::HardLink) fs::create_hard_link(file, dir / "conf" / "keep.cfg");
-    setOwner(file, row.owner, row.group);
-    ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
-    if (row.acl != nullptr) mustRun({"setfacl", "-m", row.acl, file.string()});
     fs::permissions(dir.work(), modeBits(row.lockedDirectory ? 0755 : 0777));
     fs::permissions(dir / "conf", modeBits(row.lockedDirectory ? 0755 : 0777));
     const struct stat before = statusOf(file);
@@ -257,7 +241,7 @@ TEST(SaveWays, WritesInPlaceWhereARenameWouldLoseSomething) {
 
     Launch launch = dialogueRun(dir.work());
     launch.user = row.user;
-    launch.group = usersGroup();
+    launch.group = otherGroup();
     const RunResult result = runProgram(launch);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_TRUE(holds(result.output, kSavedLine)) << result.output;
@@ -285,17 +269,13 @@ TEST(SaveWays, WritesInPlaceWhereARenameWouldLoseSomething) {
 // through an ACL entry still can.
 TEST(SaveWays, TheRenamedFileKeepsTheExtendedAttributesAndTheAcl) {
   if (auto reason = cannotRunAsNobody()) GTEST_SKIP() << *reason;
-  for (const char* tool : {"setfacl", "setfattr", "getfattr"}) {
-    if (auto reason = missingTool(tool)) GTEST_SKIP() << *reason;
-  }
+  if (auto reason = missingTools({"setfacl", "setfattr", "getfattr"})) GTEST_SKIP() << *reason;
   for (const RunAs user : {RunAs::Caller, RunAs::Nobody}) {
     SCOPED_TRACE(user == RunAs::Caller ? "root" : "nobody");
-    SaveDir dir;
+    WorkDir dir;
     const fs::path file = dir / "PELTARO.CFG";
-    writeFile(file, kOldSettings);
     const int owner = user == RunAs::Caller ? kRoot : kNobody;
-    setOwner(file, owner, owner);
-    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(writeOldSettings(file, owner, owner, 0600, nullptr));
     const auto set =
         harness::runCommand({"setfattr", "-n", "user.host", "-v", "guest", file.string()});
     if (set.exitCode != 0) GTEST_SKIP() << "no user attributes here: " << set.errors;
@@ -324,10 +304,8 @@ TEST(SaveWays, TheRenamedFileKeepsTheExtendedAttributesAndTheAcl) {
 // The temporary inherits the directory's default ACL; the file it replaces
 // had none, and the new one gets none either.
 TEST(SaveWays, TheRenamedFileTakesNoAclFromItsDirectory) {
-  for (const char* tool : {"setfacl", "getfattr"}) {
-    if (auto reason = missingTool(tool)) GTEST_SKIP() << *reason;
-  }
-  SaveDir dir;
+  if (auto reason = missingTools({"setfacl", "getfattr"})) GTEST_SKIP() << *reason;
+  WorkDir dir;
   const fs::path file = dir / "PELTARO.CFG";
   writeFile(file, kOldSettings);
   ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
@@ -366,7 +344,7 @@ TEST(SaveWays, AFailedWriteInPlacePutsTheOldContentsBack) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.fault.operation + " " + std::strerror(row.fault.error) + " then " +
                  std::to_string(row.fault.then.size()));
-    SaveDir dir;
+    WorkDir dir;
     // Longer than the new settings, so that a missing truncation shows.
     const std::string old = kOldSettings + "a line that makes the old file longer\r\n";
     writeFile(dir / "PELTARO.CFG", old);
@@ -419,7 +397,7 @@ TEST(SaveWays, ATerminationSignalWithoutATerminalEndsTheSaveWhole) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    SaveDir dir;
+    WorkDir dir;
     writeFile(dir / "PELTARO.CFG", kOldSettings);
     std::vector<std::string> names = {"PELTARO.CFG", "USERS.DAT"};
     if (row.secondName) {
@@ -451,21 +429,15 @@ TEST(SaveWays, AFullFileSystemUnderTheWriteInPlace) {
   std::filesystem::create_directory(outside / "disk");
   writeFile(outside / "USERS.DAT", usersBefore());
   writeFile(outside / "input", kDialogueInput);
-  const std::string disk = harness::shellQuote((outside / "disk").string());
   const std::string keep = harness::shellQuote(results.path().string());
-  const std::string script =
-      "set -e\n"
-      "mount -t tmpfs -o size=256k tmpfs " +
-      disk + "\n" + "cp " + harness::shellQuote((outside / "USERS.DAT").string()) + " " + disk +
-      "\n" + "cd " + disk + "\n" +
-      ": > PELTARO.CFG\n"
-      "ln PELTARO.CFG second.cfg\n"
-      "dd if=/dev/zero of=filler bs=4k 2>/dev/null || true\n"
-      "set +e\n" +
-      harness::shellQuote(PELTARO_BINARY) + " CONFIG < ../input > " + keep + "/output\n" +
-      "cp PELTARO.CFG second.cfg " + keep + "\n" + "ls > " + keep + "/listing\n";
-  const auto run = harness::runCommand(
-      {"setsid", "--wait", "timeout", "-k", "10", "120", "unshare", "-m", "sh", "-c", script});
+  const auto run = runOnFullDisk({
+      .disk = outside / "disk",
+      .files = {outside / "USERS.DAT"},
+      .prepare = ": > PELTARO.CFG\n"
+                 "ln PELTARO.CFG second.cfg\n",
+      .steps = harness::shellQuote(PELTARO_BINARY) + " CONFIG < ../input > " + keep + "/output\n" +
+               "cp PELTARO.CFG second.cfg " + keep + "\n" + "ls > " + keep + "/listing\n",
+  });
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_TRUE(holds(readFile(results / "output"), kUserFileScreen)) << readFile(results / "output");
   EXPECT_EQ(readFile(results / "PELTARO.CFG"), "");

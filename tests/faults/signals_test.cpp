@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/faults/fault_run.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
@@ -22,6 +23,7 @@
 namespace peltaro {
 namespace {
 
+using faults::kQuestion;
 using harness::shellQuote;
 using harness::TempDir;
 using harness::TmuxTerminal;
@@ -122,7 +124,27 @@ testing::AssertionResult reachTheQuestion(TmuxTerminal& terminal) {
     terminal.sendText(field);
     terminal.sendKeys("Enter");
   }
-  return terminal.waitFor("Is this OK (Y/n) ? :", kWait);
+  return terminal.waitFor(kQuestion, kWait);
+}
+
+// The program at its question: its process and terminal as the start
+// script recorded them, and the modes it set there.
+struct ProgramAtTheQuestion {
+  pid_t pid = 0;
+  std::string tty;
+  std::string raw;
+};
+
+// Types the dialogue from the form up to its question, then reads where the
+// program runs and its modes, which must be its own, not the terminal's.
+void reachTheQuestionInRawModes(TmuxTerminal& terminal, const TempDir& dir,
+                                ProgramAtTheQuestion& program) {
+  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+  ASSERT_TRUE(reachTheQuestion(terminal));
+  program.pid = std::stoi(firstLine(dir / "pid"));
+  program.tty = firstLine(dir / "tty");
+  program.raw = sttyOf(program.tty);
+  ASSERT_NE(program.raw, terminal.sttyBefore());
 }
 
 enum class Moment { TypingAField, AtTheQuestion };
@@ -276,12 +298,9 @@ TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
     TmuxTerminal terminal(programIn(dir));
-    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
-    ASSERT_TRUE(reachTheQuestion(terminal));
-    const pid_t pid = std::stoi(firstLine(dir / "pid"));
-    const std::string tty = firstLine(dir / "tty");
-    const std::string raw = sttyOf(tty);
-    ASSERT_NE(raw, terminal.sttyBefore());
+    ProgramAtTheQuestion program;
+    ASSERT_NO_FATAL_FAILURE(reachTheQuestionInRawModes(terminal, dir, program));
+    const auto& [pid, tty, raw] = program;
 
     if (stopped) {
       ASSERT_EQ(::kill(pid, SIGSTOP), 0);
@@ -292,7 +311,7 @@ TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
     EXPECT_TRUE(waitForModes(tty, raw));
     EXPECT_TRUE(terminal.waitFor(
         [](const harness::Screen& screen) {
-          return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("SOMETHING ELSE");
+          return screen.text(9) == kQuestion && !screen.contains("SOMETHING ELSE");
         },
         kWait));
 
@@ -378,12 +397,9 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   TmuxTerminal terminal(options);
   ASSERT_TRUE(terminal.waitFor("ready>", kWait));
   terminal.sendText(startCommand(dir) + "\n");
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
-  ASSERT_TRUE(reachTheQuestion(terminal));
-  const pid_t pid = std::stoi(firstLine(dir / "pid"));
-  const std::string tty = firstLine(dir / "tty");
-  const std::string raw = sttyOf(tty);
-  ASSERT_NE(raw, terminal.sttyBefore());
+  ProgramAtTheQuestion program;
+  ASSERT_NO_FATAL_FAILURE(reachTheQuestionInRawModes(terminal, dir, program));
+  const auto& [pid, tty, raw] = program;
 
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(waitForState(pid, 'T'));
@@ -395,8 +411,7 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   // Drawn anew: the question back on a screen of its own, the cursor hidden.
   ASSERT_TRUE(terminal.waitFor(
       [](const harness::Screen& screen) {
-        return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("Stopped") &&
-               !screen.cursor.visible;
+        return screen.text(9) == kQuestion && !screen.contains("Stopped") && !screen.cursor.visible;
       },
       kWait));
   EXPECT_EQ(sttyOf(tty), raw);
@@ -412,7 +427,7 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   terminal.sendText("fg\n");
   ASSERT_TRUE(terminal.waitFor(
       [](const harness::Screen& screen) {
-        return screen.text(9) == "Is this OK (Y/n) ? :" && !screen.contains("Stopped");
+        return screen.text(9) == kQuestion && !screen.contains("Stopped");
       },
       kWait));
 

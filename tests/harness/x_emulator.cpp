@@ -13,12 +13,9 @@ namespace peltaro::harness {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
-constexpr std::chrono::seconds kStartTimeout{60};
 constexpr int kStartAttempts = 3;
-constexpr int kServerAttempts = 5;
-// Display numbers apart from the xterm tests' (100 and up, 20000 wide).
+// Display numbers apart from the xterm tests' (100 and up).
 constexpr int kFirstDisplay = 30000;
-constexpr int kDisplayRange = 20000;
 constexpr const char* kOutputFile = "output";
 constexpr const char* kScriptPidFile = "script-pid";
 constexpr std::chrono::seconds kStopGrace{10};
@@ -100,20 +97,22 @@ RecordedCommandOptions XEmulator::underScript(RecordedCommandOptions options,
 }
 
 XEmulator::XEmulator(Emulator emulator, RecordedCommandOptions options)
-    : emulator_(emulator), command_(underScript(std::move(options), files_), files_.path()) {
+    : emulator_(emulator),
+      command_(underScript(std::move(options), files_), files_.path()),
+      display_(files_.path(), kFirstDisplay) {
   // On a busy machine an emulator now and then cannot open its display and
   // ends at once: then another server and another emulator are tried, and
   // the logs of every try are kept for the failure.
   std::string tries;
   for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
-    startServer();
+    display_.start();
     const std::optional<std::string> failed = startEmulator();
     if (!failed) return;
-    tries += "try " + std::to_string(attempt) + " on " + display_ + ", " + *failed + ":\n" +
+    tries += "try " + std::to_string(attempt) + " on " + display_.name() + ", " + *failed + ":\n" +
              readFile(files_ / "emulator.log");
     terminal_.stop();
     stopScript();
-    server_.stop();
+    display_.stop();
   }
   throw std::runtime_error(std::string(emulatorName(emulator)) + " did not start:\n" + tries);
 }
@@ -121,7 +120,7 @@ XEmulator::XEmulator(Emulator emulator, RecordedCommandOptions options)
 XEmulator::~XEmulator() {
   terminal_.stop();
   stopScript();
-  server_.stop();
+  display_.stop();
 }
 
 // Ends script, and with it the command on its terminal, if it still runs:
@@ -140,34 +139,6 @@ void XEmulator::stopScript() {
   if (!pollUntil([&] { return !isScript(); }, kStopGrace, kPollInterval)) ::kill(pid, SIGKILL);
 }
 
-void XEmulator::startServer() {
-  // A display number of its own for each try, spread by process id, and no
-  // reset when the last client leaves (see XtermTerminal::startServer).
-  static int tries = 0;
-  for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
-    const int display = kFirstDisplay + (::getpid() * 13 + tries++ * 101) % kDisplayRange;
-    const std::filesystem::path readyFile = files_ / ("display-" + std::to_string(display));
-    server_ =
-        BackgroundProcess("exec Xvfb :" + std::to_string(display) +
-                              " -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>" +
-                              shellQuote(readyFile.string()),
-                          files_ / "xvfb.log");
-    const bool ready = pollUntil(
-        [&] {
-          if (!server_.running()) return true;
-          return std::filesystem::exists(readyFile) &&
-                 readFile(readyFile).find('\n') != std::string::npos;
-        },
-        kStartTimeout, kPollInterval);
-    if (ready && server_.running()) {
-      display_ = ":" + std::to_string(display);
-      return;
-    }
-    server_.stop();
-  }
-  throw std::runtime_error("Xvfb did not start: " + readFile(files_ / "xvfb.log"));
-}
-
 std::optional<std::string> XEmulator::startEmulator() {
   const std::string title = "peltaro-" + files_.path().filename().string();
   const std::string line =
@@ -175,46 +146,17 @@ std::optional<std::string> XEmulator::startEmulator() {
   // HOME is the terminal's directory, so no emulator reads or writes the
   // settings of whoever runs the tests.
   terminal_ = BackgroundProcess("cd " + shellQuote(files_.path().string()) +
-                                    " && HOME=. DISPLAY=" + display_ + " exec " + line,
+                                    " && HOME=. DISPLAY=" + display_.name() + " exec " + line,
                                 files_ / "emulator.log");
-  (void)pollUntil(
-      [&] {
-        window_ = withoutLineEnd(xdotool({"search", "--name", title}));
-        // A toolkit may report more than one window; the first is the top one.
-        window_ = window_.substr(0, window_.find('\n'));
-        return !window_.empty() || !terminal_.running();
-      },
-      kStartTimeout, kPollInterval);
-  if (window_.empty()) return "no window showed";
-  // No window manager runs: the emulator gets the keyboard by being given
-  // it, and the pointer goes there too.
-  if (!pollUntil(
-          [&] {
-            xdotool({"mousemove", "--window", window_, "20", "20"});
-            xdotool({"windowfocus", "--sync", window_});
-            return withoutLineEnd(xdotool({"getwindowfocus"})) == window_;
-          },
-          kStartTimeout, kPollInterval)) {
-    return "the window never got the keyboard";
-  }
+  const std::string window = display_.waitForWindow(title, [&] { return terminal_.running(); });
+  if (window.empty()) return "no window showed";
+  if (!display_.focus(window)) return "the window never got the keyboard";
   return std::nullopt;
 }
 
-std::string XEmulator::xdotool(const std::vector<std::string>& arguments) const {
-  std::vector<std::string> argv = {"env", "DISPLAY=" + display_, "xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return runCommand(argv).output;
-}
+void XEmulator::press(const std::vector<std::string>& keys) { display_.press(keys); }
 
-void XEmulator::press(const std::vector<std::string>& keys) {
-  std::vector<std::string> arguments = {"key", "--clearmodifiers", "--delay", "30"};
-  arguments.insert(arguments.end(), keys.begin(), keys.end());
-  xdotool(arguments);
-}
-
-void XEmulator::type(std::string_view text) {
-  xdotool({"type", "--clearmodifiers", "--delay", "30", std::string(text)});
-}
+void XEmulator::type(std::string_view text) { display_.type(text); }
 
 std::string XEmulator::output() const {
   const std::filesystem::path file = files_ / kOutputFile;

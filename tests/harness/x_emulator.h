@@ -11,6 +11,7 @@
 #include "tests/harness/background_process.h"
 #include "tests/harness/recorded_command.h"
 #include "tests/harness/temp_dir.h"
+#include "tests/harness/x_display.h"
 
 namespace peltaro::harness {
 
@@ -56,9 +57,7 @@ class XEmulator {
 
  private:
   static RecordedCommandOptions underScript(RecordedCommandOptions options, const TempDir& files);
-  std::string xdotool(const std::vector<std::string>& arguments) const;
   void stopScript();
-  void startServer();
   // Starts the emulator; why it cannot be used, when its window did not show
   // or get the keyboard.
   std::optional<std::string> startEmulator();
@@ -66,10 +65,8 @@ class XEmulator {
   Emulator emulator_;
   TempDir files_;
   RecordedCommand command_;
-  std::string display_;
-  std::string window_;
   // Declared after its server, the emulator goes first.
-  BackgroundProcess server_;
+  XDisplay display_;
   BackgroundProcess terminal_;
 };
 

@@ -1,7 +1,5 @@
 #include "tests/harness/xterm_terminal.h"
 
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include "tests/harness/polling.h"
@@ -11,12 +9,10 @@ namespace peltaro::harness {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
-constexpr std::chrono::seconds kStartTimeout{60};
 constexpr const char* kPrintKey = "ctrl+shift+F12";
 constexpr int kStartAttempts = 3;
-constexpr int kServerAttempts = 5;
+// Display numbers apart from the other emulators' (30000 and up).
 constexpr int kFirstDisplay = 100;
-constexpr int kDisplayRange = 20000;
 
 }  // namespace
 
@@ -37,58 +33,27 @@ std::optional<std::string> XtermTerminal::unavailableReason() {
   return reason;
 }
 
-XtermTerminal::XtermTerminal(RecordedCommandOptions options) : TextTerminal(options) {
+XtermTerminal::XtermTerminal(RecordedCommandOptions options)
+    : TextTerminal(options), display_(files().path(), kFirstDisplay) {
   // On a busy machine an xterm now and then cannot open its display and
   // ends at once: then another server and another xterm are tried, and the
   // logs of every try are kept for the failure.
   std::string tries;
   for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
-    startServer();
+    display_.start();
     if (startTerminal()) return;
-    tries += "try " + std::to_string(attempt) + ", xterm on " + display_ + ":\n" +
+    tries += "try " + std::to_string(attempt) + ", xterm on " + display_.name() + ":\n" +
              readFile(files() / "xterm.log") + "Xvfb " +
-             (server_.running() ? "still runs" : "has ended") + ":\n" +
-             readFile(files() / "xvfb.log");
+             (display_.running() ? "still runs" : "has ended") + ":\n" + display_.log();
     xterm_.stop();
-    server_.stop();
+    display_.stop();
   }
   throw std::runtime_error("the xterm window never showed:\n" + tries);
 }
 
 XtermTerminal::~XtermTerminal() {
   xterm_.stop();
-  server_.stop();
-}
-
-void XtermTerminal::startServer() {
-  // A display number of its own for each try, spread by process id: a server
-  // that has just ended elsewhere may still be removing the socket of its
-  // number, and a new server there would lose its socket. No reset when the
-  // last client leaves: a client that comes and goes between two polls would
-  // otherwise have the server start over under the next one connecting.
-  static int tries = 0;
-  for (int attempt = 0; attempt < kServerAttempts; ++attempt) {
-    const int display = kFirstDisplay + (::getpid() * 13 + tries++ * 101) % kDisplayRange;
-    const std::filesystem::path readyFile = files() / ("display-" + std::to_string(display));
-    // -displayfd: the server writes the number to fd 3 once it takes connections.
-    server_ = BackgroundProcess("exec Xvfb :" + std::to_string(display) +
-                                    " -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>" +
-                                    shellQuote(readyFile.string()),
-                                files() / "xvfb.log");
-    const bool ready = pollUntil(
-        [&] {
-          if (!server_.running()) return true;
-          return std::filesystem::exists(readyFile) &&
-                 readFile(readyFile).find('\n') != std::string::npos;
-        },
-        kStartTimeout, kPollInterval);
-    if (ready && server_.running()) {
-      display_ = ":" + std::to_string(display);
-      return;
-    }
-    server_.stop();
-  }
-  throw std::runtime_error("Xvfb did not start: " + readFile(files() / "xvfb.log"));
+  display_.stop();
 }
 
 bool XtermTerminal::startTerminal() {
@@ -101,55 +66,26 @@ bool XtermTerminal::startTerminal() {
       "XTerm*printAttributes: 0",
       std::string("XTerm*VT100.translations: #override Ctrl Shift <Key>F12: print()"),
   };
-  std::string xterm =
-      "DISPLAY=" + display_ + " exec xterm -geometry 80x25+0+0 -u8 -title " + shellQuote(title);
+  std::string xterm = "DISPLAY=" + display_.name() + " exec xterm -geometry 80x25+0+0 -u8 -title " +
+                      shellQuote(title);
   for (const std::string& resource : resources) xterm += " -xrm " + shellQuote(resource);
   xterm += " -e /bin/sh " + shellQuote(command().script().string());
   xterm_ = BackgroundProcess(xterm, files() / "xterm.log");
 
-  // Polled until the window shows, or the xterm has ended without one.
-  (void)pollUntil(
-      [&] {
-        window_ = withoutLineEnd(xdotool({"search", "--name", title}));
-        return !window_.empty() || !xterm_.running();
-      },
-      kStartTimeout, kPollInterval);
-  if (window_.empty()) return false;
-  // No window manager runs: the terminal gets the keyboard by being given it,
-  // which works only once its window is shown; the pointer goes there too,
-  // since without a focus the keys go to the window under it.
-  if (!pollUntil(
-          [&] {
-            xdotool({"mousemove", "--window", window_, "20", "20"});
-            xdotool({"windowfocus", "--sync", window_});
-            return withoutLineEnd(xdotool({"getwindowfocus"})) == window_;
-          },
-          kStartTimeout, kPollInterval)) {
-    throw std::runtime_error("the xterm window never got the keyboard");
-  }
+  const std::string window = display_.waitForWindow(title, [&] { return xterm_.running(); });
+  if (window.empty()) return false;
+  if (!display_.focus(window)) throw std::runtime_error("the xterm window never got the keyboard");
   return true;
 }
 
-std::string XtermTerminal::xdotool(const std::vector<std::string>& arguments) const {
-  std::vector<std::string> argv = {"env", "DISPLAY=" + display_, "xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return runCommand(argv).output;
-}
+void XtermTerminal::press(const std::vector<std::string>& keys) { display_.press(keys); }
 
-void XtermTerminal::press(const std::vector<std::string>& keys) {
-  std::vector<std::string> arguments = {"key", "--clearmodifiers", "--delay", "30"};
-  arguments.insert(arguments.end(), keys.begin(), keys.end());
-  xdotool(arguments);
-}
-
-void XtermTerminal::type(std::string_view text) {
-  xdotool({"type", "--clearmodifiers", "--delay", "30", std::string(text)});
-}
+void XtermTerminal::type(std::string_view text) { display_.type(text); }
 
 std::vector<std::string> XtermTerminal::rows() const {
   const std::filesystem::path printed = files() / "printed";
   std::filesystem::remove(printed);
-  xdotool({"key", kPrintKey});
+  display_.xdotool({"key", kPrintKey});
   if (!pollUntil([&] { return std::filesystem::exists(printed); }, std::chrono::seconds(10),
                  kPollInterval)) {
     return {};

@@ -8,6 +8,7 @@
 #include "tests/harness/background_process.h"
 #include "tests/harness/recorded_command.h"
 #include "tests/harness/text_terminal.h"
+#include "tests/harness/x_display.h"
 
 namespace peltaro::harness {
 
@@ -34,15 +35,11 @@ class XtermTerminal : public TextTerminal {
   std::vector<std::string> rows() const override;
 
  private:
-  std::string xdotool(const std::vector<std::string>& arguments) const;
-  void startServer();
   /// Starts xterm on the server; false when it ended before its window showed.
   bool startTerminal();
 
-  std::string display_;
-  std::string window_;
   // Declared after its server, the terminal goes first when a start fails.
-  BackgroundProcess server_;
+  XDisplay display_;
   BackgroundProcess xterm_;
 };
 

@@ -9,6 +9,7 @@ if(NOT DPKG_DEB OR NOT DPKG)
 endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/make_deb.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../man_finds_pages.cmake")
 make_deb("${BUILD_DIR}/package-check" deb)
 set(arch "${DEB_ARCHITECTURE}")
 
@@ -36,16 +37,7 @@ execute_process(COMMAND "${DPKG_DEB}" -x "${deb}" "${tree}" RESULT_VARIABLE resu
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -x failed on ${deb}")
 endif()
-foreach(page peltaro peltaro-sample)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MAN_KEEP_FORMATTING MANWIDTH=80 LC_ALL=C
-                          man -M "${tree}/usr/share/man" ${page}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE shown ERROR_VARIABLE warnings)
-  string(TOUPPER "${page}(1)" header)
-  string(FIND "${shown}" "${header}" at)
-  if(NOT result EQUAL 0 OR at EQUAL -1)
-    message(FATAL_ERROR "man ${page} (${result}) from the package:\n${warnings}${shown}")
-  endif()
-endforeach()
+expect_man_finds("${tree}/usr/share/man" "the package" peltaro peltaro-sample)
 
 # The control fields.
 execute_process(COMMAND "${DPKG_DEB}" -I "${deb}" OUTPUT_VARIABLE control RESULT_VARIABLE result)

@@ -2,6 +2,8 @@
 # programs, their manual pages and the copyright file are where users look for
 # them, that man finds both pages and that the installed programs run. Arguments: BUILD_DIR, SOURCE_DIR, PREFIX.
 
+include("${CMAKE_CURRENT_LIST_DIR}/../man_finds_pages.cmake")
+
 function(fail what)
   message(FATAL_ERROR "${what}")
 endfunction()
@@ -26,16 +28,9 @@ foreach(page peltaro peltaro-sample)
   if(NOT result EQUAL 0 OR NOT installed STREQUAL source)
     fail("the installed manual page ${page}.1.gz is not doc/${page}.1 (gzip ${result})")
   endif()
-  # As `man peltaro-sample` finds it once the prefix's bin is on the PATH.
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MAN_KEEP_FORMATTING MANWIDTH=80 LC_ALL=C
-                          man -M "${PREFIX}/share/man" ${page}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE shown ERROR_VARIABLE warnings)
-  string(TOUPPER "${page}(1)" header)
-  string(FIND "${shown}" "${header}" at)
-  if(NOT result EQUAL 0 OR at EQUAL -1)
-    fail("man ${page} (${result}) from the prefix:\n${warnings}${shown}")
-  endif()
 endforeach()
+# As `man peltaro-sample` finds them once the prefix's bin is on the PATH.
+expect_man_finds("${PREFIX}/share/man" "the prefix" peltaro peltaro-sample)
 if(EXISTS "${PREFIX}/share/lintian")
   fail("the lintian overrides are the package's alone, yet cmake --install put them in")
 endif()
