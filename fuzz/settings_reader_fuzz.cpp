@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "console/number_text/number_text.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
 #include "settings/settings_file.h"

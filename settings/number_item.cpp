@@ -1,6 +1,6 @@
 #include <string>
 
-#include "console/number_text/number_text.h"
+#include "number_text/number_reading.h"
 #include "platform/failure.h"
 #include "settings/settings_file.h"
 

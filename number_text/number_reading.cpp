@@ -1,9 +1,10 @@
+#include "number_text/number_reading.h"
+
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "console/number_text/number_text.h"
 #include "platform/failure.h"
 
 namespace peltaro {
