@@ -7,8 +7,8 @@
 #include <functional>
 #include <iterator>
 
-#include "app/mode_choice.h"
 #include "app/program.h"
+#include "app/upper_case.h"
 #include "console/builtin_form.h"
 #include "console/number_entry.h"
 #include "number_text/number_reading.h"
