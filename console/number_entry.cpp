@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "console/failure_message.h"
 #include "console/text_console.h"
 #include "number_text/number_reading.h"
 #include "platform/failure.h"
