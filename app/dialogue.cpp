@@ -17,6 +17,7 @@
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
 #include "settings/settings_file.h"
+#include "settings/text_item.h"
 #include "userfile/rounding.h"
 #include "userfile/user_record.h"
 

@@ -6,7 +6,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
-#include "settings/settings_file.h"
+#include "settings/number_item.h"
+#include "settings/text_item.h"
 #include "settings/text_reader.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "settings/guest_settings.h"
-#include "settings/text_reader.h"
 
 namespace peltaro {
 
@@ -39,20 +38,9 @@ void saveSettings(const GuestSettings& settings);
 
 /// Reads the settings file's five items: path, real name, time left, credits,
 /// password. Throws Failure when the file cannot be opened or is no regular
-/// file, the failures of readTextItem and readNumberItem, and
+/// file, the failures of readTextItem and readNumberItem (text_item.h,
+/// number_item.h), and
 /// Failure(ReadWriteError, "close") when closing it fails.
 GuestSettings loadSettings();
-
-/// Reads the next text item: a quoted text up to its closing quote, or the
-/// text up to a comma or a line end with the blanks and tabs at its front and
-/// the blanks at its end removed. Throws Failure(InputPastEnd) when no item
-/// is left.
-std::string readTextItem(TextReader& reader);
-
-/// Reads the next number item: the characters up to a blank, a comma or a
-/// line end (CR LF, CR or LF), read as parseNumber reads them, with whatever
-/// follows the number ignored (an empty item is 0). Throws
-/// Failure(InputPastEnd) when no item is left, and parseNumber's failures.
-float readNumberItem(TextReader& reader);
 
 }  // namespace peltaro
