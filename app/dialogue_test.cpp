@@ -38,8 +38,8 @@ TEST(PathCompletion, FollowsTheThreeRules) {
       {"", "\\USERS.DAT"},
       {"d:\\data\\people.dat", "D:\\DATA\\PEOPLE.DAT"},
       {"c:\\mydat", "C:\\MYDAT"},
-      {"/home/bbs", "/HOME/BBS/USERS.DAT"},
-      {"/home/bbs/", "/HOME/BBS/USERS.DAT"},
+      {"/home/host", "/HOME/HOST/USERS.DAT"},
+      {"/home/host/", "/HOME/HOST/USERS.DAT"},
       {"data", "DATA\\USERS.DAT"},
   };
   for (const auto& c : cases) EXPECT_EQ(completePath(c.entered), c.stored) << c.entered;

@@ -8,10 +8,10 @@
 
 #include "app/mode_choice.h"
 #include "app/program.h"
-#include "app/terminal_device.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
+#include "terminal/terminal_device.h"
 
 namespace peltaro {
 
@@ -74,7 +74,7 @@ int runEntry(int argc, char** argv) {
   // A signal that came once nothing could be abandoned any more (the
   // record's write, its sync and the report) ends the process now.
   if (signal == 0) signal = pendingTerminationSignal();
-  if (signal != 0) {
+  if (signal != 0 && signal != kTerminalGone) {
     // Ended by a signal: with everything restored, die of it as expected.
     (void)std::signal(signal, SIG_DFL);
     (void)std::raise(signal);

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <array>
 #include <new>
 #include <utility>
 
@@ -12,34 +13,43 @@
 
 namespace peltaro {
 
-namespace {
+/// What a step of the program (the modes, or an ending) ran into.
+struct Program::Happened {
+  enum class Kind { Done, Failed, Break, InputEnded, Signal };
+  Kind kind = Kind::Done;
+  std::optional<Failure> failure;  ///< what failed, for Failed
+  int signal = 0;                  ///< the signal, for Signal
+};
 
-StepEnd stopped(StepEnd::Kind kind, int signal = 0) { return StepEnd{kind, std::nullopt, signal}; }
+/// The ways the program ends; `None` when a step ran to its end (a mode
+/// that called an ending, or an ending that finished) and nothing is left.
+enum class Program::Ending { None, Normal, TrapScreen, UntrappedReport, Break, Signal };
 
-StepEnd failed(FailureKind kind, std::string operation) {
-  return StepEnd{StepEnd::Kind::Failed, Failure(kind, std::move(operation))};
-}
-
-// Runs one step and tells what it ran into: the one place that knows which
-// exception stands for which way out of a step.
+// The one place that knows which exception stands for which way out of a
+// step: the endings' own unwinding, a failure, a break key or the end of
+// redirected input, a termination request.
 template <typename Step>
-StepEnd runStep(Step&& step) {
-  using Kind = StepEnd::Kind;
+Program::Happened Program::runStep(Step&& step) {
+  using Kind = Happened::Kind;
+  const auto only = [](Kind kind) { return Happened{kind, std::nullopt, 0}; };
+  const auto failed = [](FailureKind kind, std::string operation) {
+    return Happened{Kind::Failed, Failure(kind, std::move(operation)), 0};
+  };
   try {
     step();
-  } catch (const ProgramEnd&) {
+  } catch (const Unwind&) {
     // An ending ran to its end.
   } catch (const Failure& failure) {
-    return StepEnd{Kind::Failed, failure};
+    return Happened{Kind::Failed, failure, 0};
   } catch (const ConsoleStop& stop) {
     switch (stop.reason) {
       case ConsoleStop::Reason::Break:
-        return stopped(Kind::Break);
+        return only(Kind::Break);
       case ConsoleStop::Reason::InputEnded:
-        return stopped(Kind::InputEnded);
+        return only(Kind::InputEnded);
     }
   } catch (const TerminationRequest& request) {
-    return stopped(Kind::Signal, request.signal);
+    return Happened{Kind::Signal, std::nullopt, request.signal};
   } catch (const std::bad_alloc&) {
     return failed(FailureKind::OutOfMemory, "program");
   } catch (const std::exception& error) {
@@ -47,61 +57,69 @@ StepEnd runStep(Step&& step) {
   } catch (...) {
     return failed(FailureKind::Internal, "program");
   }
-  return stopped(Kind::Done);
+  return only(Kind::Done);
 }
 
-}  // namespace
-
 ProgramOutcome Program::run(std::string_view commandTail) {
-  const StepEnd happened = runStep([&] { runModes(commandTail); });
-  const Ending ending = endingFor(happened);
+  const Happened happened = runStep([&] { runModes(commandTail); });
+  const Ending ending = endingAfter(happened);
   if (ending == Ending::None) return ProgramOutcome{signal_};
-  const StepEnd ended = runStep([&] { end(ending, happened); });
+  const Happened ended = runStep([&] { end(ending, happened); });
   // What an ending runs into gets one ending more: a failure is not trapped
   // again but told by the untrapped report. When that report is what failed,
   // there is nothing left to tell it on, and the program ends as it stands.
-  const Ending last = endingFor(ended);
+  const Ending last = endingAfter(ended);
   if (last != Ending::None && last != ending) runStep([&] { end(last, ended); });
   return ProgramOutcome{signal_};
 }
 
-Ending Program::endingFor(const StepEnd& happened) const {
-  switch (happened.kind) {
-    case StepEnd::Kind::Done:
-      return Ending::None;
-    case StepEnd::Kind::Failed:
-      // Once an ending has begun no trap is in force.
-      return trap_ && !ending_ ? Ending::TrapScreen : Ending::UntrappedReport;
-    case StepEnd::Kind::Break:
-      return Ending::Break;
-    case StepEnd::Kind::InputEnded:
-      return Ending::Normal;
-    case StepEnd::Kind::Signal:
-      return Ending::Signal;
+Program::Ending Program::endingAfter(const Happened& happened) const {
+  using Kind = Happened::Kind;
+  struct Rule {
+    Kind happened;
+    Ending whileTrapInForce;
+    Ending otherwise;
+  };
+  // What happened, and how the program ends after it. A trap is in force
+  // while one is armed and no ending has begun; only a failure cares.
+  static constexpr std::array kRules = {
+      Rule{Kind::Done, Ending::None, Ending::None},
+      Rule{Kind::Failed, Ending::TrapScreen, Ending::UntrappedReport},
+      Rule{Kind::Break, Ending::Break, Ending::Break},
+      Rule{Kind::InputEnded, Ending::Normal, Ending::Normal},
+      Rule{Kind::Signal, Ending::Signal, Ending::Signal},
+  };
+  const bool trapInForce = trap_ && !ending_;
+  for (const Rule& rule : kRules) {
+    if (rule.happened == happened.kind) return trapInForce ? rule.whileTrapInForce : rule.otherwise;
   }
   return Ending::None;
 }
 
-void Program::end(Ending ending, const StepEnd& happened) {
+void Program::end(Ending ending, const Happened& happened) {
   switch (ending) {
     case Ending::None:
-      break;
+      return;
     case Ending::Normal:
-      endProgram();
+      closeAndPresent();
+      return;
     case Ending::TrapScreen:
       ending_ = true;
       if (happened.failure->kind() == FailureKind::PartlyWritten) {
         partlyWritten_ = happened.failure->file();
       }
-      showFailureScreen(*trap_);
+      drawFailureScreen(*trap_);
+      return;
     case Ending::UntrappedReport:
       reportUntrapped(*happened.failure);
+      return;
     case Ending::Break:
       endOnBreak();
+      return;
     case Ending::Signal:
       endOnSignal(happened.signal);
+      return;
   }
-  throw ProgramEnd{};
 }
 
 void Program::runModes(std::string_view commandTail) {
@@ -117,24 +135,43 @@ void Program::runModes(std::string_view commandTail) {
 }
 
 void Program::showFailureScreen(FailureScreen screen) {
-  switch (screen) {
-    case FailureScreen::UserFileScreen:
-      showMessageScreen("Whoops, I don't see ", settings_.usersFilePath,
-                        " where you specified......");
-    case FailureScreen::NotFoundScreen:
-      showMessageScreen("Uh, I can't find a user by the REALNAME of ", settings_.realName, "!!");
-    case FailureScreen::SettingsFileScreen:
-      showMessageScreen("Config file (PELTARO.CFG) must be in current directory!", "", "");
-  }
-  endProgram();
+  drawFailureScreen(screen);
+  throw Unwind{};
 }
 
 void Program::showRefusal(std::string_view message) {
   ending_ = true;
-  showMessageScreen(message, "", "");
+  drawMessageScreen(message, "", "");
+  throw Unwind{};
 }
 
-void Program::showMessageScreen(std::string_view first, std::string_view value,
+void Program::endProgram() {
+  closeAndPresent();
+  throw Unwind{};
+}
+
+void Program::closeAndPresent() {
+  ending_ = true;
+  closeAllFiles();
+  console_.present();
+}
+
+void Program::drawFailureScreen(FailureScreen screen) {
+  switch (screen) {
+    case FailureScreen::UserFileScreen:
+      drawMessageScreen("Whoops, I don't see ", settings_.usersFilePath,
+                        " where you specified......");
+      return;
+    case FailureScreen::NotFoundScreen:
+      drawMessageScreen("Uh, I can't find a user by the REALNAME of ", settings_.realName, "!!");
+      return;
+    case FailureScreen::SettingsFileScreen:
+      drawMessageScreen("Config file (PELTARO.CFG) must be in current directory!", "", "");
+      return;
+  }
+}
+
+void Program::drawMessageScreen(std::string_view first, std::string_view value,
                                 std::string_view last) {
   console_.setColour(12, 0);
   console_.clearScreen();
@@ -155,14 +192,7 @@ void Program::showMessageScreen(std::string_view first, std::string_view value,
   console_.setColour(7, 0);
   console_.printLine("");
   console_.printLine("");
-  endProgram();
-}
-
-void Program::endProgram() {
-  ending_ = true;
-  closeAllFiles();
-  console_.present();
-  throw ProgramEnd{};
+  closeAndPresent();
 }
 
 void Program::endOnBreak() {
@@ -180,7 +210,6 @@ void Program::endOnSignal(int signal) {
     closeAllFiles();
   } catch (const Failure&) {
   }
-  throw ProgramEnd{};
 }
 
 void Program::reportUntrapped(const Failure& failure) {
@@ -201,7 +230,6 @@ void Program::closeFilesAndPrompt() {
   }
   promptForKeyWhenInteractive();
   console_.present();
-  throw ProgramEnd{};
 }
 
 void Program::promptForKeyWhenInteractive() {

@@ -14,28 +14,14 @@ namespace peltaro {
 /// The fixed screens that end the program after a failure or a fruitless scan.
 enum class FailureScreen { UserFileScreen, NotFoundScreen, SettingsFileScreen };
 
-/// Thrown by the endings once their work is done, to unwind to the entry.
-struct ProgramEnd {};
-
 /// How the run ended, for the process: the signal to die of, if any.
 struct ProgramOutcome {
   int signal = 0;
 };
 
-/// What a step of the program (the modes, or an ending) ran into: its end,
-/// a failure, a break key, the end of redirected input or a signal.
-struct StepEnd {
-  enum class Kind { Done, Failed, Break, InputEnded, Signal };
-  Kind kind = Kind::Done;
-  std::optional<Failure> failure;  ///< what failed, for Failed
-  int signal = 0;                  ///< the signal, for Signal
-};
-
-/// The ways the program ends; `None` when a step ran to its end and nothing
-/// is left to end.
-enum class Ending { None, Normal, TrapScreen, UntrappedReport, Break, Signal };
-
-/// The program's frame: mode choice, the failure trap and every ending.
+/// The program's frame: mode choice, the failure trap and every ending. The
+/// endings the modes call never return: they unwind to `run`, which is the
+/// one place that decides how the program ends after what happened.
 class Program {
  public:
   explicit Program(TextConsole& console) : console_(console) {}
@@ -58,16 +44,23 @@ class Program {
   UserFile& userFile() { return userFile_; }
 
  private:
+  struct Happened;
+  enum class Ending;
+  struct Unwind {};
+
+  template <typename Step>
+  static Happened runStep(Step&& step);
   void runModes(std::string_view commandTail);
-  Ending endingFor(const StepEnd& happened) const;
-  [[noreturn]] void end(Ending ending, const StepEnd& happened);
-  [[noreturn]] void endOnBreak();
-  [[noreturn]] void endOnSignal(int signal);
-  [[noreturn]] void reportUntrapped(const Failure& failure);
-  [[noreturn]] void closeFilesAndPrompt();
+  Ending endingAfter(const Happened& happened) const;
+  void end(Ending ending, const Happened& happened);
+  void closeAndPresent();
+  void drawFailureScreen(FailureScreen screen);
+  void drawMessageScreen(std::string_view first, std::string_view value, std::string_view last);
+  void endOnBreak();
+  void endOnSignal(int signal);
+  void reportUntrapped(const Failure& failure);
+  void closeFilesAndPrompt();
   void promptForKeyWhenInteractive();
-  [[noreturn]] void showMessageScreen(std::string_view first, std::string_view value,
-                                      std::string_view last);
   void closeAllFiles();
 
   TextConsole& console_;

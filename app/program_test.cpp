@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/program_fixture.h"
+#include "platform/failure.h"
 #include "platform/termination.h"
 
 namespace peltaro {
@@ -135,7 +136,7 @@ class TerminatingDevice : public MemoryDevice {
 
 TEST(Program, ATerminationRequestDuringTheScanEndsAsASignalWithTheFileClosed) {
   WorkingDirectory dir;
-  const std::string users = testing::userFileBytes({"SYSOP", "GUEST"});
+  const std::string users = testing::userFileBytes({"OPERATOR", "GUEST"});
   harness::writeFile(dir / "USERS.DAT", users);
   harness::writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
   TerminatingDevice device("Searching for the guest user....");
@@ -184,6 +185,74 @@ TEST(Program, ASignalWhileWaitingEndsWithoutSavingAndReportsTheSignal) {
     EXPECT_EQ(run.device.keysLeft(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
   }
+}
+
+// A device whose showing of the screen fails once, the first time the
+// screen shows `marker` on a row.
+class FailingAtMarkerDevice : public MemoryDevice {
+ public:
+  explicit FailingAtMarkerDevice(std::string marker) : marker_(std::move(marker)) {}
+  void present(const Screen& screen) override {
+    for (int row = 1; row <= kScreenRows && !failed_; ++row) {
+      if (rowText(screen, row) == marker_) {
+        failed_ = true;
+        throw Failure(FailureKind::ReadWriteError, "show");
+      }
+    }
+    MemoryDevice::present(screen);
+  }
+
+ private:
+  std::string marker_;
+  bool failed_ = false;
+};
+
+// A failure while a screen of the endings is drawn: the not-found screen is
+// no ending yet, so the user-file trap still catches it; a failure screen
+// reached through a trap is, so its failure gets the untrapped report.
+TEST(Program, AFailureWhileAnEndingScreenIsDrawnMeetsTheTrapOnlyBeforeAnEnding) {
+  const std::string report = std::string(failureMessage(FailureKind::ReadWriteError)) + " in show";
+  const struct {
+    const char* what;
+    bool settingsFile;
+    std::string marker;
+    int row;
+    std::string expected;
+  } cases[] = {
+      {"not-found screen", true, "Uh, I can't find a user by the REALNAME of GUEST!!", 2,
+       "Whoops, I don't see USERS.DAT where you specified......"},
+      {"settings-file screen", false, "Config file (PELTARO.CFG) must be in current directory!", 3,
+       report},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", testing::userFileBytes({"OPERATOR", "SOMEONE"}));
+    if (c.settingsFile) {
+      harness::writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+    }
+    FailingAtMarkerDevice device(c.marker);
+    TextConsole console(device);
+    Program program(console);
+    device.pauseTyping();
+    device.typeText("x");  // after the pause, for "Hit any key"
+    EXPECT_EQ(program.run("").signal, 0);
+    EXPECT_EQ(rowText(console.screen(), c.row), c.expected);
+    EXPECT_FALSE(program.userFile().isOpen());
+  }
+}
+
+// Redirected input that ends where the dialogue polls for its answer is the
+// normal end: no break, nothing saved, the question left on the screen.
+TEST(Program, RedirectedInputEndingAtTheQuestionEndsNormally) {
+  WorkingDirectory dir;
+  harness::writeFile(dir / "USERS.DAT", "");
+  testing::ProgramRun run(/*outputIsConsole=*/true, /*inputIsConsole=*/false);
+  run.device.feedInput("users.dat\nguest\n60\n100\npw\n");
+  EXPECT_EQ(run.run("CONFIG").signal, 0);
+  EXPECT_EQ(run.row(9), "Is this OK (Y/n) ? :");
+  EXPECT_EQ(run.row(10), "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/cell.h"
 #include "console/screen_image.h"
-#include "platform/cell.h"
 
 namespace peltaro {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "console/cell.h"
 #include "console/screen_image.h"
-#include "platform/cell.h"
 
 namespace peltaro {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/key.h"
 #include "console/screen.h"
-#include "platform/key.h"
 #include "platform/termination.h"
 
 namespace peltaro {

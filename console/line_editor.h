@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key.h"
+#include "console/key.h"
 
 namespace peltaro {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/cell.h"
+#include "console/cell.h"
 
 namespace peltaro {
 

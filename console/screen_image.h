@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/cell.h"
+#include "console/cell.h"
 
 namespace peltaro {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cell.h"
+#include "console/cell.h"
 
 namespace peltaro {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "console/console_device.h"
+#include "console/key.h"
 #include "console/line_on_screen.h"
 #include "console/redirected_output.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/screen_output.h"
-#include "platform/key.h"
 
 namespace peltaro {
 

@@ -16,9 +16,9 @@
 #include <variant>
 #include <vector>
 
+#include "console/key.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/key.h"
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

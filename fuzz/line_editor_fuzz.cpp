@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "console/key.h"
 #include "console/line_editor.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/key.h"
 
 namespace {
 

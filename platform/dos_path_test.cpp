@@ -18,23 +18,23 @@ namespace fs = std::filesystem;
 void touch(const fs::path& path) { std::ofstream(path).put('x'); }
 
 // root/
-//   Home/bbs/Data/users.dat
-//   Home/bbs/Data/Twin, Home/bbs/Data/tWIN   (differ only by case)
-//   Home/bbs/Data/azAZ                       (the letters at both ends)
-//   Home/bbs/DATA.TXT                         (a file, not the directory)
-//   Home/BBS-1/
+//   Home/host/Data/users.dat
+//   Home/host/Data/Twin, Home/host/Data/tWIN (differ only by case)
+//   Home/host/Data/azAZ                      (the letters at both ends)
+//   Home/host/DATA.TXT                       (a file, not the directory)
+//   Home/HOST-1/
 //   ÄGIR/è.dat                                (non-ASCII bytes)
 class DosPathTest : public testing::Test {
  protected:
   void SetUp() override {
-    const fs::path data = root() / "Home/bbs/Data";
+    const fs::path data = root() / "Home/host/Data";
     fs::create_directories(data);
     touch(data / "users.dat");
     touch(data / "Twin");
     touch(data / "tWIN");
     touch(data / "azAZ");
-    touch(root() / "Home/bbs/DATA.TXT");
-    fs::create_directories(root() / "Home/BBS-1");
+    touch(root() / "Home/host/DATA.TXT");
+    fs::create_directories(root() / "Home/HOST-1");
     fs::create_directories(root() / "\xC3\x84GIR");
     touch(root() / "\xC3\x84GIR/\xC3\xA8.dat");
   }
@@ -52,25 +52,25 @@ TEST_F(DosPathTest, AbsolutePathsMatchExactlyThenIgnoringCase) {
     std::string expected;    // likewise
   } const cases[] = {
       // exact names and either separator
-      {"/Home/bbs/Data/users.dat", "/Home/bbs/Data/users.dat"},
-      {"\\Home\\bbs\\Data\\users.dat", "/Home/bbs/Data/users.dat"},
-      {"/HOME/BBS/DATA\\USERS.DAT", "/Home/bbs/Data/users.dat"},
-      {"\\home/Bbs\\dATA/Users.Dat", "/Home/bbs/Data/users.dat"},
+      {"/Home/host/Data/users.dat", "/Home/host/Data/users.dat"},
+      {"\\Home\\host\\Data\\users.dat", "/Home/host/Data/users.dat"},
+      {"/HOME/HOST/DATA\\USERS.DAT", "/Home/host/Data/users.dat"},
+      {"\\home/Host\\dATA/Users.Dat", "/Home/host/Data/users.dat"},
       // empty and "." components vanish, ".." stays and is walked through
-      {"//Home\\\\.\\bbs/./Data//USERS.DAT", "/Home/bbs/Data/users.dat"},
-      {"/HOME/BBS/../bbs/DATA/USERS.DAT", "/Home/bbs/../bbs/Data/users.dat"},
-      {"/Home/bbs/Data/", "/Home/bbs/Data"},
+      {"//Home\\\\.\\host/./Data//USERS.DAT", "/Home/host/Data/users.dat"},
+      {"/HOME/HOST/../host/DATA/USERS.DAT", "/Home/host/../host/Data/users.dat"},
+      {"/Home/host/Data/", "/Home/host/Data"},
       // an exact name wins over case variants; otherwise the least name
-      {"/HOME/BBS/DATA/tWIN", "/Home/bbs/Data/tWIN"},
-      {"/HOME/BBS/DATA/twin", "/Home/bbs/Data/Twin"},
-      {"/HOME/BBS/DATA/AZaz", "/Home/bbs/Data/azAZ"},
+      {"/HOME/HOST/DATA/tWIN", "/Home/host/Data/tWIN"},
+      {"/HOME/HOST/DATA/twin", "/Home/host/Data/Twin"},
+      {"/HOME/HOST/DATA/AZaz", "/Home/host/Data/azAZ"},
       // a file named like the directory plus more is no directory
-      {"/HOME/BBS/DATA.TXT", "/Home/bbs/DATA.TXT"},
-      {"/HOME/BBS-1/", "/Home/BBS-1"},
+      {"/HOME/HOST/DATA.TXT", "/Home/host/DATA.TXT"},
+      {"/HOME/HOST-1/", "/Home/HOST-1"},
       // the first unmatched component and all after it stay as written
-      {"/HOME/BBS/DATA/NEW.DAT", "/Home/bbs/Data/NEW.DAT"},
+      {"/HOME/HOST/DATA/NEW.DAT", "/Home/host/Data/NEW.DAT"},
       {"/HOME/NOWHERE/DATA/USERS.DAT", "/Home/NOWHERE/DATA/USERS.DAT"},
-      {"/HOME/BBS/DATA.TXT/USERS.DAT", "/Home/bbs/DATA.TXT/USERS.DAT"},
+      {"/HOME/HOST/DATA.TXT/USERS.DAT", "/Home/host/DATA.TXT/USERS.DAT"},
       // only ASCII letters fold; other bytes pass through
       {"/\xC3\x84gir/\xC3\xA8.DAT", "/\xC3\x84GIR/\xC3\xA8.dat"},
       {"/\xC3\xA4gir/x", "/\xC3\xA4gir/x"},
@@ -90,8 +90,8 @@ TEST_F(DosPathTest, DriveLetterStandsForTheRoot) {
       {"C:\\", "/"},
       {"z:/", "/"},
       {"C:" + root().string(), root().string()},
-      {"C:" + root().string() + "\\HOME\\BBS\\DATA\\USERS.DAT", at("/Home/bbs/Data/users.dat")},
-      {"d:" + root().string() + "/home/bbs/data/users.dat", at("/Home/bbs/Data/users.dat")},
+      {"C:" + root().string() + "\\HOME\\HOST\\DATA\\USERS.DAT", at("/Home/host/Data/users.dat")},
+      {"d:" + root().string() + "/home/host/data/users.dat", at("/Home/host/Data/users.dat")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configured);
@@ -100,7 +100,7 @@ TEST_F(DosPathTest, DriveLetterStandsForTheRoot) {
 }
 
 TEST_F(DosPathTest, RelativePathsStayRelative) {
-  harness::CurrentDirectory inside(root() / "Home/bbs");
+  harness::CurrentDirectory inside(root() / "Home/host");
   struct {
     std::string configured;
     std::string expected;
@@ -109,7 +109,7 @@ TEST_F(DosPathTest, RelativePathsStayRelative) {
       {".\\data/users.dat", "Data/users.dat"},
       {"PELTARO.CFG", "PELTARO.CFG"},
       {"data.txt", "DATA.TXT"},
-      {"..\\BBS-1", "../BBS-1"},
+      {"..\\HOST-1", "../HOST-1"},
       {"", "."},
       {".", "."},
       // a colon that is not after a single letter is part of a name

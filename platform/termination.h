@@ -16,7 +16,12 @@ struct TerminationRequest {
   int signal = 0;
 };
 
-/// Records `signal` as the one to end by, unless one is already recorded.
+/// Recorded in place of a signal when the terminal went away while the
+/// parent has HUP ignored: the work ends at its next checkpoint as for a
+/// signal, and the process then exits as from any other ending, not by HUP.
+inline constexpr int kTerminalGone = -1;
+
+/// Records `signal` (or kTerminalGone) as the one to end by, unless one is already recorded.
 /// Safe to call from a signal handler.
 void recordTerminationSignal(int signal);
 

@@ -26,7 +26,7 @@ constexpr std::string_view kSettings = "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nP
 
 // A host directory the update run would change: a guest record and settings for it.
 void writeHost(const TempDir& dir) {
-  writeFile(dir / "USERS.DAT", testing::userFileBytes({"SYSOP", "GUEST"}));
+  writeFile(dir / "USERS.DAT", testing::userFileBytes({"OPERATOR", "GUEST"}));
   writeFile(dir / "PELTARO.CFG", kSettings);
 }
 
@@ -118,7 +118,7 @@ TEST(DumbTerminal, TheUpdateRunInPlainLines) {
     const std::string output = session.output();
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
     EXPECT_NE(output.find("\nAll done!!!!\r\r\n"), std::string::npos) << output;
-    EXPECT_NE(readFile(dir / "USERS.DAT"), testing::userFileBytes({"SYSOP", "GUEST"}));
+    EXPECT_NE(readFile(dir / "USERS.DAT"), testing::userFileBytes({"OPERATOR", "GUEST"}));
   }
 }
 

@@ -181,7 +181,7 @@ std::string settingsFile(const std::string& path, const std::string& realName, i
 }
 
 std::string usersBefore() {
-  return recordBytes(1, "GUEST") + recordBytes(2, "SYSOP") + recordBytes(3, "GUEST") +
+  return recordBytes(1, "GUEST") + recordBytes(2, "OPERATOR") + recordBytes(3, "GUEST") +
          recordBytes(4, "GUEST");
 }
 

@@ -150,7 +150,7 @@ inline const std::string kDialogueSettings = settingsFile("USERS.DAT", "GUEST", 
 /// A settings file that stands before a save, so that its replacement shows.
 inline const std::string kOldSettings = settingsFile("OLD.DAT", "OLD NAME", 1, 2, "OLDPW");
 
-/// A user file of four records; the guest GUEST is record 3, SYSOP record 2.
+/// A user file of four records; the guest GUEST is record 3, OPERATOR record 2.
 /// Every byte differs from its neighbours, so that any change stands out.
 std::string usersBefore();
 

@@ -297,7 +297,7 @@ TEST(SaveWays, TheRenamedFileKeepsTheExtendedAttributesAndTheAcl) {
     setOwner(file, owner, owner);
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     const auto set =
-        harness::runCommand({"setfattr", "-n", "user.host", "-v", "bbs", file.string()});
+        harness::runCommand({"setfattr", "-n", "user.host", "-v", "guest", file.string()});
     if (set.exitCode != 0) GTEST_SKIP() << "no user attributes here: " << set.errors;
     // The host's account (daemon, say) reads the settings through the ACL.
     mustRun({"setfacl", "-m", "u:1:r", file.string()});

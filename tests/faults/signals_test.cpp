@@ -334,6 +334,37 @@ TEST(Signals, TheTerminalGoingAwayEndsTheProgram) {
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
+// The terminal closed under the program, which is the session leader: with
+// HUP at its default the hang-up ends it by HUP, as the kernel's would; with
+// HUP ignored by the parent it stays ignored, and the program ends as any
+// ending without a signal does, with status 0. Either way nothing is saved.
+TEST(Signals, TheTerminalGoingAwayEndsByHupOnlyWhereHupIsNotIgnored) {
+  const struct {
+    const char* beforeStart;
+    harness::ExitStatus expected;
+  } cases[] = {
+      {"", {harness::Ending::Signalled, SIGHUP}},
+      {"trap '' HUP; ", {harness::Ending::Exited, 0}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.beforeStart);
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::PtyOptions options;
+    options.argv = {"sh", "-c",
+                    std::string(row.beforeStart) + "echo $$ > pid; ulimit -c 0; exec " +
+                        shellQuote(PELTARO_BINARY) + " CONFIG"};
+    options.workingDirectory = dir.path();
+    harness::PtySession session(options);
+    ASSERT_TRUE(session.waitForOutput("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(waitForInputWait(std::stoi(firstLine(dir / "pid"))));
+
+    session.hangUp();
+    EXPECT_EQ(session.waitForExit(kWait), row.expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+  }
+}
+
 // Stopped by TSTP under a shell with job control, then continued with fg.
 TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   PELTARO_SKIP_WITHOUT_TMUX();

@@ -181,13 +181,32 @@ PtySession::~PtySession() {
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  stopReading();
+  if (master_ >= 0) close(master_);
+  close(wakeRead_);
+  close(wakeWrite_);
+}
+
+void PtySession::stopReading() {
+  if (!reader_.joinable()) return;
   char wake = 0;
   ssize_t ignored = ::write(wakeWrite_, &wake, 1);
   (void)ignored;
   reader_.join();
-  close(master_);
-  close(wakeRead_);
-  close(wakeWrite_);
+}
+
+void PtySession::hangUp() {
+  stopReading();
+  {
+    std::lock_guard lock(writeMutex_);
+    close(master_);
+    master_ = -1;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
 }
 
 void PtySession::readLoop() {

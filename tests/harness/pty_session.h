@@ -57,6 +57,10 @@ class PtySession {
 
   /// Types these bytes at the terminal.
   void write(std::string_view bytes);
+  /// Closes the terminal's side of the pseudo-terminal under the program, as
+  /// a terminal window closed or a connection dropped would; nothing more is
+  /// recorded or answered after it.
+  void hangUp();
   /// Every byte the program has sent so far.
   std::string output() const;
   /// Waits until the output holds `text`; on timeout the failure shows the output.
@@ -71,6 +75,7 @@ class PtySession {
 
  private:
   void readLoop();
+  void stopReading();
   std::string takeReplies();  // with mutex_ held
   void writeAll(std::string_view bytes);
 

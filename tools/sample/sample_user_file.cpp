@@ -16,7 +16,7 @@ namespace {
 
 // Record 1 is the operator's; the guest sits between ordinary users so that
 // the scan has to pass over one.
-constexpr std::array<std::string_view, 4> kSampleNames = {"SYSOP", "ANNA BERG", kSampleGuestName,
+constexpr std::array<std::string_view, 4> kSampleNames = {"OPERATOR", "ANNA BERG", kSampleGuestName,
                                                           "OLAF LUND"};
 static_assert(kSampleNames[kSampleGuestRecord - 1] == kSampleGuestName);
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "console/builtin_form.h"
+#include "console/cell.h"
 #include "console/memory_device.h"
 #include "console/screen_image.h"
 #include "console/text_console.h"
-#include "platform/cell.h"
 #include "platform/cp437.h"
 
 namespace peltaro {

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/failure.h"
 #include "platform/system_call.h"
-#include "platform/terminal_signals.h"
 #include "platform/termination.h"
+#include "terminal/terminal_signals.h"
 
 namespace peltaro {
 namespace {
@@ -25,9 +24,6 @@ constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
 // not to be noticed at the start.
 constexpr std::chrono::milliseconds kQueryTimeout{100};
 constexpr char kBell = '\a';
-// Normal cursor keys and a numeric keypad, the modes the key decoder reads
-// keys in; set at the start and after a stop, and left so at the end.
-constexpr std::string_view kKeyModes = "\x1b[?1l\x1b>";
 
 // A failure to set the terminal up: which call failed, and why.
 [[noreturn]] void failSetUp(const char* call, int error) {
@@ -49,7 +45,15 @@ int millisecondsUntil(std::optional<std::chrono::steady_clock::time_point> deadl
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::open(KeySource keys) {
+bool hasControllingTerminal() {
+  const int fd =
+      retryOnInterrupt([] { return ::open(kTerminalPath, O_RDONLY | O_NOCTTY | O_CLOEXEC); });
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::unique_ptr<Terminal> Terminal::open(const TerminalProfile& profile, KeySource keys) {
   const int fd =
       retryOnInterrupt([] { return ::open(kTerminalPath, O_RDWR | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
@@ -61,12 +65,7 @@ std::unique_ptr<Terminal> Terminal::open(KeySource keys) {
     if (retryOnInterrupt([&] { return ::tcgetattr(fd, &saved); }) != 0) {
       failSetUp("tcgetattr", errno);
     }
-    const char* term = std::getenv("TERM");
-    const char* colourTerm = std::getenv("COLORTERM");
-    const RendererOptions options = RendererOptions::forTerminal(
-        term ? term : "", colourTerm ? colourTerm : "",
-        std::getenv("TMUX") != nullptr ? Multiplexer::Tmux : Multiplexer::None);
-    return std::unique_ptr<Terminal>(new Terminal(fd, saved, options, keys));
+    return std::unique_ptr<Terminal>(new Terminal(fd, saved, profile, keys));
   } catch (...) {
     ::close(fd);
     throw;
@@ -75,8 +74,8 @@ std::unique_ptr<Terminal> Terminal::open(KeySource keys) {
 
 // Sets up in an order that lets a failure undo every step before it: the
 // caller closes the terminal's descriptor when this throws.
-Terminal::Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys)
-    : options_(options), keys_(keys) {
+Terminal::Terminal(int fd, const termios& saved, const TerminalProfile& profile, KeySource keys)
+    : options_(profile.renderer), keyModes_(profile.keyModes), keys_(keys) {
   signalSafe_.fd = fd;
   signalSafe_.saved = saved;
   int wake[2];
@@ -84,13 +83,13 @@ Terminal::Terminal(int fd, const termios& saved, RendererOptions options, KeySou
   wakeRead_ = wake[0];
   signalSafe_.wakeWrite = wake[1];
   try {
-    const std::string exit = Renderer({1, 1}, options_).exitSequence() + std::string(kKeyModes);
+    const std::string exit = Renderer({1, 1}, options_).exitSequence() + std::string(keyModes_);
     signalSafe_.exitLength = std::min(exit.size(), signalSafe_.exitBytes.size());
     std::memcpy(signalSafe_.exitBytes.data(), exit.data(), signalSafe_.exitLength);
     clearTerminationSignal();
     signals_.emplace(signalSafe_);
     enterRawMode();
-    writeAll(kKeyModes);
+    writeAll(keyModes_);
   } catch (...) {
     signalSafe_.rawActive = 0;
     retryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &saved); });
@@ -268,7 +267,7 @@ void Terminal::handleWakeUps() {
   }
   if (repaint && !restored_) {
     // After a stop, whatever ran meanwhile may have changed the key modes.
-    writeAll(kKeyModes);
+    writeAll(keyModes_);
     if (presented_) {
       renderer_->invalidate();
       noticeShownFor_.reset();
@@ -308,10 +307,15 @@ void Terminal::writeAll(std::string_view bytes) {
 }
 
 // A terminal that has gone away takes no more output; the program hears of
-// it as a HUP and ends through its normal path.
+// it as a HUP and ends through its normal path. Where the parent has HUP
+// ignored, the ending is no death by HUP, which the kernel's own hang-up
+// would not have brought either.
 void Terminal::hangUp() {
   hungUp_ = true;
-  recordTerminationSignal(SIGHUP);
+  struct sigaction hangUpAction {};
+  const bool hupIgnored =
+      ::sigaction(SIGHUP, nullptr, &hangUpAction) == 0 && hangUpAction.sa_handler == SIG_IGN;
+  recordTerminationSignal(hupIgnored ? kTerminalGone : SIGHUP);
 }
 
 }  // namespace peltaro

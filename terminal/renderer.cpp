@@ -1,4 +1,4 @@
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 #include <array>
@@ -23,44 +23,7 @@ constexpr std::string_view kLinuxDefaultShape = "\x1b[?0c";
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kPcBrown = 6;
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-// Terminal types whose emulators all take the 256-colour palette, though
-// the name does not say so (xterm, pterm and mlterm say "xterm"). The Linux
-// console is not among them: its colour 3 is PC brown already. Nor is GNU
-// screen, which passes on only what the terminal outside it has.
-constexpr std::array<std::string_view, 9> k256ColourFamilies = {
-    "xterm", "rxvt", "st", "stterm", "putty", "mlterm", "kitty", "alacritty", "tmux"};
-
-bool takes256Colours(std::string_view term) {
-  if (contains(term, "256color")) return true;
-  const std::string_view firstWord = term.substr(0, term.find('-'));
-  return std::find(k256ColourFamilies.begin(), k256ColourFamilies.end(), firstWord) !=
-         k256ColourFamilies.end();
-}
-
 }  // namespace
-
-RendererOptions RendererOptions::forTerminal(std::string_view term, std::string_view colourTerm,
-                                             Multiplexer multiplexer) {
-  RendererOptions options;
-  if (colourTerm == "truecolor" || colourTerm == "24bit") {
-    options.colours = ColourRange::TrueColour;
-  } else if (takes256Colours(term)) {
-    options.colours = ColourRange::Palette256;
-  }
-  if (term == "linux") options.cursorControl = CursorControl::LinuxConsole;
-  // Nearly every terminal erases in the current background. GNU screen does
-  // not by default, and a dumb or unnamed terminal may not either; tmux
-  // reports itself as "screen" too but does.
-  const bool plainScreen = term.starts_with("screen") && multiplexer != Multiplexer::Tmux;
-  if (!term.empty() && term != "dumb" && !plainScreen) {
-    options.eraseFill = EraseFill::CurrentBackground;
-  }
-  return options;
-}
 
 Renderer::Renderer(ScreenSize grid, RendererOptions options)
     : grid_(grid),
@@ -76,7 +39,7 @@ std::size_t Renderer::cellIndex(int row, int column) const {
 void Renderer::invalidate() {
   shadowKnown_ = false;
   state_ = {};
-  cursorVisible_.reset();
+  cursorVisibility_ = CursorVisibility::Unknown;
   cursorShape_.reset();
 }
 
@@ -90,48 +53,9 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
   }
   const ScreenSize visible{std::min(grid_.rows, terminal.rows),
                            std::min(grid_.columns, terminal.columns)};
-
-  std::string body;
-  TerminalState state = state_;
-  Drawing drawing;
-  if (shadowKnown_) {
-    drawing = appendCells(body, cells, &shadow_, state, terminal, visible);
-  } else {
-    drawing = appendCells(body, cells, nullptr, state, terminal, visible);
-    if (options_.eraseFill == EraseFill::CurrentBackground) {
-      // Erasing first in the commonest blank attribute, then drawing only the
-      // cells that differ from that blank, is the shorter way for a screen
-      // that is mostly empty.
-      std::array<int, 256> blanks{};
-      for (int r = 0; r < visible.rows; ++r) {
-        for (int c = 0; c < visible.columns; ++c) {
-          const Cell& cell = cells[cellIndex(r, c)];
-          if (cell.character == ' ') ++blanks[cell.attribute];
-        }
-      }
-      const auto commonest = std::max_element(blanks.begin(), blanks.end());
-      if (*commonest > 0) {
-        const auto attribute = static_cast<std::uint8_t>(commonest - blanks.begin());
-        TerminalState erasedState = state_;
-        std::string erased;
-        if (erasedState.attribute != attribute) appendAttribute(erased, attribute);
-        erasedState.attribute = attribute;
-        erased += kEraseScreen;
-        // Some terminals home the cursor on an erase.
-        erasedState.row.reset();
-        erasedState.column.reset();
-        const std::vector<Cell> blank(shadow_.size(), Cell{' ', attribute});
-        Drawing erasedDrawing = appendCells(erased, cells, &blank, erasedState, terminal, visible);
-        if (erased.size() < body.size()) {
-          body = std::move(erased);
-          state = erasedState;
-          drawing = erasedDrawing;
-          drawing.erasesScreen = true;
-        }
-      }
-    }
-    shadowKnown_ = true;
-  }
+  Update update =
+      shadowKnown_ ? drawChanges(cells, terminal, visible) : drawWhole(cells, terminal, visible);
+  shadowKnown_ = true;
   std::copy(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(shadow_.size()),
             shadow_.begin());
 
@@ -141,37 +65,93 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
   // that needs a synchronized update. A run that starts at the cursor and ends
   // where the cursor is to stay moves it right as typing does, so a visible
   // cursor is not hidden for it: an echoed character costs just its glyph.
+  const Drawing& drawing = update.drawing;
   const bool whole = drawing.erasesScreen || drawing.runs > 1;
-  const bool typedAlong =
-      !whole && !drawing.movesFirst && state.row == cursorRow && state.column == cursorColumn;
+  const bool typedAlong = !whole && !drawing.movesFirst && update.state.row == cursorRow &&
+                          update.state.column == cursorColumn;
   std::string out;
-  if (!body.empty()) {
+  if (!update.body.empty()) {
     if (whole) out += kBeginUpdate;
-    if (!typedAlong && cursorVisible_ != false) {
-      out += kHideCursor;
-      cursorVisible_ = false;
-    }
+    if (!typedAlong) appendHideCursor(out);
     // Autowrap is on between updates, so that a process killed at any point
     // leaves it on; it is turned off only around writes that could scroll.
     if (drawing.writesLastColumn) out += kAutowrapOff;
-    out += body;
+    out += update.body;
     if (drawing.writesLastColumn) out += kAutowrapOn;
   }
-  // The cursor is left at the print position even while hidden, so that at
-  // the end the terminal's next output follows the program's last.
-  appendMove(out, cursorRow, cursorColumn, state);
-  if (cursor.shape == CursorShape::Hidden) {
-    if (cursorVisible_ != false) out += kHideCursor;
-    cursorVisible_ = false;
-  } else {
-    if (cursorShape_ != cursor.shape) out += shapeSequence(cursor.shape);
-    cursorShape_ = cursor.shape;
-    if (cursorVisible_ != true) out += kShowCursor;
-    cursorVisible_ = true;
-  }
+  placeCursor(out, {cursorRow, cursorColumn, cursor.shape}, update.state);
   if (whole) out += kEndUpdate;
-  state_ = state;
+  state_ = update.state;
   return out;
+}
+
+Renderer::Update Renderer::drawChanges(std::span<const Cell> cells, ScreenSize terminal,
+                                       ScreenSize visible) const {
+  Update update{{}, state_, {}};
+  update.drawing = appendCells(update.body, cells, &shadow_, update.state, terminal, visible);
+  return update;
+}
+
+Renderer::Update Renderer::drawWhole(std::span<const Cell> cells, ScreenSize terminal,
+                                     ScreenSize visible) const {
+  Update update{{}, state_, {}};
+  update.drawing = appendCells(update.body, cells, nullptr, update.state, terminal, visible);
+  if (options_.eraseFill != EraseFill::CurrentBackground) return update;
+  // Erasing first in the commonest blank attribute, then drawing only the
+  // cells that differ from that blank, is the shorter way for a screen that
+  // is mostly empty.
+  const std::optional<std::uint8_t> blank = commonestBlank(cells, visible);
+  if (!blank) return update;
+  Update erased = drawAfterErase(cells, *blank, terminal, visible);
+  return erased.body.size() < update.body.size() ? erased : update;
+}
+
+std::optional<std::uint8_t> Renderer::commonestBlank(std::span<const Cell> cells,
+                                                     ScreenSize visible) const {
+  std::array<int, 256> blanks{};
+  for (int r = 0; r < visible.rows; ++r) {
+    for (int c = 0; c < visible.columns; ++c) {
+      const Cell& cell = cells[cellIndex(r, c)];
+      if (cell.character == ' ') ++blanks[cell.attribute];
+    }
+  }
+  const auto commonest = std::max_element(blanks.begin(), blanks.end());
+  if (*commonest == 0) return std::nullopt;
+  return static_cast<std::uint8_t>(commonest - blanks.begin());
+}
+
+Renderer::Update Renderer::drawAfterErase(std::span<const Cell> cells, std::uint8_t attribute,
+                                          ScreenSize terminal, ScreenSize visible) const {
+  Update update{{}, state_, {}};
+  if (update.state.attribute != attribute) appendAttribute(update.body, attribute);
+  update.state.attribute = attribute;
+  update.body += kEraseScreen;
+  // Some terminals home the cursor on an erase.
+  update.state.row.reset();
+  update.state.column.reset();
+  const std::vector<Cell> blank(shadow_.size(), Cell{' ', attribute});
+  update.drawing = appendCells(update.body, cells, &blank, update.state, terminal, visible);
+  update.drawing.erasesScreen = true;
+  return update;
+}
+
+// The cursor is left at the print position even while hidden, so that at
+// the end the terminal's next output follows the program's last.
+void Renderer::placeCursor(std::string& out, const CursorState& cursor, TerminalState& state) {
+  appendMove(out, cursor.row, cursor.column, state);
+  if (cursor.shape == CursorShape::Hidden) {
+    appendHideCursor(out);
+    return;
+  }
+  if (cursorShape_ != cursor.shape) out += shapeSequence(cursor.shape);
+  cursorShape_ = cursor.shape;
+  if (cursorVisibility_ != CursorVisibility::Shown) out += kShowCursor;
+  cursorVisibility_ = CursorVisibility::Shown;
+}
+
+void Renderer::appendHideCursor(std::string& out) {
+  if (cursorVisibility_ != CursorVisibility::Hidden) out += kHideCursor;
+  cursorVisibility_ = CursorVisibility::Hidden;
 }
 
 std::string Renderer::sizeNotice(ScreenSize terminal) const {

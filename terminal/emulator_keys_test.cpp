@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/terminal_kind.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_profile.h"
 
 namespace peltaro {
 namespace {
@@ -29,7 +29,7 @@ Key ch(std::uint8_t c) { return Key::character(c); }
 void expectKeys(std::string_view term, const std::vector<Sent>& rows) {
   for (const Sent& row : rows) {
     SCOPED_TRACE(std::string(term) + ": " + row.key);
-    KeyDecoder decoder(terminalFlavour(term));
+    KeyDecoder decoder(terminalProfile({term}).keys);
     const Clock::time_point t0{};
     decoder.feed(row.bytes, t0);
     std::vector<KeyEvent> events;
@@ -205,7 +205,7 @@ TEST(EmulatorKeys, TerminalTypeChoosesTheFlavour) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term));
-    EXPECT_EQ(terminalFlavour(c.term), c.flavour);
+    EXPECT_EQ(terminalProfile({c.term}).keys, c.flavour);
   }
 }
 

@@ -49,7 +49,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cell.h"
+#include "console/cell.h"
 
 namespace peltaro {
 
@@ -84,19 +84,11 @@ enum class CursorControl { ShapeSequence, LinuxConsole };
 /// Whether an erase fills cells with the current background colour.
 enum class EraseFill { CurrentBackground, Unknown };
 
-/// What the program runs inside of between it and the terminal, if anything.
-enum class Multiplexer { None, Tmux };
-
 /// What the renderer needs to know of the terminal it draws on.
 struct RendererOptions {
   ColourRange colours = ColourRange::Ansi16;
   CursorControl cursorControl = CursorControl::ShapeSequence;
   EraseFill eraseFill = EraseFill::Unknown;
-
-  /// Options for a terminal described by the values of TERM, COLORTERM and
-  /// whether the program runs inside tmux (TMUX set).
-  static RendererOptions forTerminal(std::string_view term, std::string_view colourTerm,
-                                     Multiplexer multiplexer);
 };
 
 /// Keeps a shadow of what the terminal shows and renders frames as the
@@ -143,6 +135,28 @@ class Renderer {
     bool erasesScreen = false;
   };
 
+  // An update's body, what it draws, and what is known of the terminal after it.
+  struct Update {
+    std::string body;
+    TerminalState state;
+    Drawing drawing;
+  };
+
+  // Whether the terminal shows its cursor; unknown until the renderer says.
+  enum class CursorVisibility { Unknown, Hidden, Shown };
+
+  // The cells that differ from the shadow.
+  Update drawChanges(std::span<const Cell> cells, ScreenSize terminal, ScreenSize visible) const;
+  // Every cell, or an erase and the cells that differ from its blank,
+  // whichever is shorter.
+  Update drawWhole(std::span<const Cell> cells, ScreenSize terminal, ScreenSize visible) const;
+  Update drawAfterErase(std::span<const Cell> cells, std::uint8_t attribute, ScreenSize terminal,
+                        ScreenSize visible) const;
+  // The attribute of the most blank cells; nothing when no cell is blank.
+  std::optional<std::uint8_t> commonestBlank(std::span<const Cell> cells, ScreenSize visible) const;
+  // Moves the cursor to where it is to stay and shows it as asked.
+  void placeCursor(std::string& out, const CursorState& cursor, TerminalState& state);
+  void appendHideCursor(std::string& out);
   Drawing appendCells(std::string& out, std::span<const Cell> cells,
                       const std::vector<Cell>* before, TerminalState& state, ScreenSize terminal,
                       ScreenSize visible) const;
@@ -160,7 +174,7 @@ class Renderer {
   bool shadowKnown_ = false;
   ScreenSize lastTerminal_{0, 0};
   TerminalState state_;
-  std::optional<bool> cursorVisible_;
+  CursorVisibility cursorVisibility_ = CursorVisibility::Unknown;
   std::optional<CursorShape> cursorShape_;
 };
 

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "console/console_device.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_profile.h"
 
 namespace peltaro {
 
@@ -19,7 +20,9 @@ class TerminalDevice : public ConsoleDevice {
   /// start; when it does not, the terminal is not asked.
   enum class StartPosition { Ask, NotNeeded };
 
-  explicit TerminalDevice(StartPosition start);
+  /// Over the terminal `profile` describes: this process's environment's.
+  explicit TerminalDevice(StartPosition start,
+                          const TerminalProfile& profile = readTerminalProfile());
   ~TerminalDevice() override;
 
   bool outputIsConsole() const override { return outputIsConsole_; }

@@ -17,19 +17,10 @@
 //   ESC[?2026l at the end only when a stop or a crash came in the middle of
 //              a synchronized update, to close it
 //
-// Signals (terminal_signals.h): TERM, HUP, INT, QUIT and every other signal
-// whose default action ends the process (USR1, ALRM, the real-time signals,
-// ...; not PIPE) are only recorded (termination.h), and `read` reports them
-// so that the program ends through its normal path; long work checks for
-// them between its steps. One the parent set to be ignored stays ignored.
-// SEGV, ABRT, BUS, FPE and ILL give the terminal back from the handler, then
-// take their default action. TSTP gives the terminal back and stops; on
-// continuing the terminal is raw again and the whole frame is drawn anew, as
-// after a resize (WINCH). The handlers restart the calls they interrupt.
-// With the keys read from the terminal, ISIG is off and a typed Ctrl-Z is
-// the byte 26, a character like any other; only a TSTP sent by another
-// process stops the program. With the keys read from elsewhere, ISIG stays
-// on and Ctrl-C, Ctrl-\ and Ctrl-Z act as the system makes them.
+// Signals (terminal_signals.h): one that ends the program is recorded and
+// reported by `read`, so that the program ends through its normal path; a
+// crash gives the terminal back first; after a stop, a continue or a resize
+// the whole frame is drawn anew.
 
 #include <termios.h>
 
@@ -42,9 +33,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cell.h"
-#include "platform/renderer.h"
-#include "platform/terminal_signals.h"
+#include "console/cell.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_profile.h"
+#include "terminal/terminal_replies.h"
+#include "terminal/terminal_signals.h"
 
 namespace peltaro {
 
@@ -58,20 +51,6 @@ struct Frame {
 
 /// What a wait for input ended with.
 enum class ReadResult { Bytes, Timeout, Signal };
-
-/// The replies to a cursor position query found in the bytes read while
-/// waiting for them.
-struct TerminalReplies {
-  std::optional<std::pair<int, int>> position;  ///< (row, column) of ESC[row;columnR
-  bool deviceAttributesSeen = false;            ///< an ESC[?...c came: no more replies
-  std::string otherBytes;                       ///< everything else, in order: keys typed meanwhile
-  std::string incomplete;                       ///< a tail that may still become a reply
-};
-
-/// Separates the replies to ESC[6n ESC[c from the other bytes of `input`.
-/// The last position report before the device attributes is the reply; an
-/// earlier one was a key (Shift+F3 sends ESC[1;2R) and stays with the others.
-TerminalReplies scanTerminalReplies(std::string_view input);
 
 /// Where the program's keys come from.
 enum class KeySource {
@@ -91,12 +70,16 @@ struct CursorQuery {
   bool answerMayFollow = false;  ///< neither reply came: the position may still arrive
 };
 
+/// Whether the process has a controlling terminal (/dev/tty can be opened).
+bool hasControllingTerminal();
+
 /// The controlling terminal in raw mode. There is at most one at a time.
 class Terminal {
  public:
-  /// Opens /dev/tty, enters raw mode and takes over the signals; nullptr when
-  /// the process has no controlling terminal.
-  static std::unique_ptr<Terminal> open(KeySource keys = KeySource::Terminal);
+  /// Opens /dev/tty, enters raw mode and takes over the signals, drawing as
+  /// `profile` says; nullptr when the process has no controlling terminal.
+  static std::unique_ptr<Terminal> open(const TerminalProfile& profile = readTerminalProfile(),
+                                        KeySource keys = KeySource::Terminal);
 
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -141,7 +124,7 @@ class Terminal {
   void restore(TypeAhead typeAhead = TypeAhead::Keep);
 
  private:
-  Terminal(int fd, const termios& saved, RendererOptions options, KeySource keys);
+  Terminal(int fd, const termios& saved, const TerminalProfile& profile, KeySource keys);
 
   void enterRawMode();
   ReadResult waitUntilReadable(int descriptor,
@@ -161,6 +144,7 @@ class Terminal {
   int wakeRead_ = -1;  // the wake-up pipe the handlers write to
   std::optional<TerminalSignals> signals_;
   RendererOptions options_;
+  std::string_view keyModes_;
   KeySource keys_;
   std::optional<Renderer> renderer_;
   std::vector<Cell> lastCells_;

@@ -1,13 +1,13 @@
-#include "platform/key_sequences.h"
+#include "terminal/key_sequences.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "platform/control_string.h"
 #include "platform/cp437.h"
-#include "platform/key_sequence_table.h"
+#include "terminal/control_string.h"
+#include "terminal/key_sequence_table.h"
 
 namespace peltaro {
 namespace {
@@ -169,47 +169,49 @@ std::optional<Press> tildeKey(int n, char final, TerminalFlavour flavour) {
   return press;
 }
 
-// A CSI sequence of `length` bytes: the answers and the Pause key first,
-// then the keys of the tables.
-KeySequence interpretCsi(std::size_t length, std::string_view params,
-                         std::string_view intermediates, char final, const Reading& reading) {
-  if (!params.empty() && params[0] >= '<') {
-    if (params[0] == '?' && final == 'c' && intermediates.empty()) {
-      return fixed(length, DeviceAttributes{}, reading);
-    }
-    return dropped(length);
+// The CSI finals no table holds: kitty's keys, the cursor-position reply,
+// the Linux console's Pause and Shift+Tab. Nothing for any other final, or
+// for a form of 'R' or 'P' that is a key of the tables.
+std::optional<KeySequence> interpretSpecialCsi(std::size_t length, const std::vector<int>& f,
+                                               char final, const Reading& reading) {
+  switch (final) {
+    case 'u':
+      if (!f.empty() && f[0] == kKittyPause) return fixed(length, Key::breakKey(), reading);
+      return dropped(length);
+    case 'R':
+      if (reading.expectingReport && f.size() == 2 && f[0] >= 1 && f[1] >= 1) {
+        return fixed(length, CursorReport{f[0], f[1]}, reading);
+      }
+      return std::nullopt;
+    case 'P':
+      if (f.empty() && reading.flavour == TerminalFlavour::LinuxConsole) {
+        return fixed(length, Key::breakKey(), reading);
+      }
+      return std::nullopt;
+    case 'Z':
+      return fixed(length, f.empty() ? Key::extended(scan::kShiftTab) : Key::other(), reading);
+    default:
+      return std::nullopt;
   }
-  if (!intermediates.empty()) return dropped(length);
-  if (reading.flavour == TerminalFlavour::St) {
-    const std::string sequence = "\x1b[" + std::string(params) + final;
-    if (std::optional<Press> press = find(kStKeys, sequence)) {
-      return pressed(length, *press, reading);
-    }
-  }
-  const std::optional<std::vector<int>> fields = parseFields(params);
-  if (!fields) return dropped(length);
-  const std::vector<int>& f = *fields;
+}
 
-  if (final == 'u') {
-    if (!f.empty() && f[0] == kKittyPause) return fixed(length, Key::breakKey(), reading);
-    return dropped(length);
-  }
-  if (final == 'R' && reading.expectingReport && f.size() == 2 && f[0] >= 1 && f[1] >= 1) {
-    return fixed(length, CursorReport{f[0], f[1]}, reading);
-  }
-  if (final == 'P' && f.empty() && reading.flavour == TerminalFlavour::LinuxConsole) {
-    return fixed(length, Key::breakKey(), reading);
-  }
-  if (final == 'Z') {
-    return fixed(length, f.empty() ? Key::extended(scan::kShiftTab) : Key::other(), reading);
-  }
-  if (final == '~' || final == '$' || final == '^' || final == '@') {
-    if (f.empty() || f.size() > 2 || (final != '~' && f.size() != 1)) return dropped(length);
-    std::optional<Press> press = tildeKey(f[0], final, reading.flavour);
-    if (!press) return dropped(length);
-    if (f.size() == 2) press->modifiers |= modifierBits(f[1]);
-    return pressed(length, *press, reading);
-  }
+bool isTildeFinal(char final) {
+  return final == '~' || final == '$' || final == '^' || final == '@';
+}
+
+// `CSI n ~` and `CSI n;m ~`, or rxvt's `CSI n $` (`^`, `@`).
+KeySequence interpretTildeCsi(std::size_t length, const std::vector<int>& f, char final,
+                              const Reading& reading) {
+  if (f.empty() || f.size() > 2 || (final != '~' && f.size() != 1)) return dropped(length);
+  std::optional<Press> press = tildeKey(f[0], final, reading.flavour);
+  if (!press) return dropped(length);
+  if (f.size() == 2) press->modifiers |= modifierBits(f[1]);
+  return pressed(length, *press, reading);
+}
+
+// `CSI X` and `CSI 1;m X` with a letter final.
+KeySequence interpretLetterCsi(std::size_t length, const std::vector<int>& f, char final,
+                               const Reading& reading) {
   const std::string plain = std::string("\x1b[") + final;
   if (std::optional<Press> press = find(kLetterKeys, plain)) {
     if (f.empty()) return pressed(length, *press, reading);
@@ -225,29 +227,74 @@ KeySequence interpretCsi(std::size_t length, std::string_view params,
   return dropped(length);
 }
 
+// A CSI sequence of `length` bytes: the answers and the Pause key first,
+// then the keys of the tables.
+KeySequence interpretCsi(std::size_t length, std::string_view params,
+                         std::string_view intermediates, char final, const Reading& reading) {
+  if (!params.empty() && params[0] >= '<') {
+    const bool deviceAttributes = params[0] == '?' && final == 'c' && intermediates.empty();
+    return deviceAttributes ? fixed(length, DeviceAttributes{}, reading) : dropped(length);
+  }
+  if (!intermediates.empty()) return dropped(length);
+  if (reading.flavour == TerminalFlavour::St) {
+    if (std::optional<Press> press = find(kStKeys, "\x1b[" + std::string(params) + final)) {
+      return pressed(length, *press, reading);
+    }
+  }
+  const std::optional<std::vector<int>> fields = parseFields(params);
+  if (!fields) return dropped(length);
+  if (std::optional<KeySequence> special = interpretSpecialCsi(length, *fields, final, reading)) {
+    return *special;
+  }
+  if (isTildeFinal(final)) return interpretTildeCsi(length, *fields, final, reading);
+  return interpretLetterCsi(length, *fields, final, reading);
+}
+
+// An SS3 sequence, `sequence` whole.
+KeySequence interpretSs3(std::string_view sequence, std::string_view params,
+                         std::string_view intermediates, const Reading& reading) {
+  const std::size_t length = sequence.size();
+  if (!params.empty() || !intermediates.empty()) return dropped(length);
+  if (std::optional<Press> press = find(kLetterKeys, sequence)) {
+    return pressed(length, *press, reading);
+  }
+  if (std::optional<Press> press = find(kPlainKeys, sequence)) {
+    return pressed(length, *press, reading);
+  }
+  if (std::optional<std::uint8_t> character = findCharacter(kApplicationKeypad, sequence)) {
+    return fixed(length, Key::character(*character), reading);
+  }
+  return dropped(length);
+}
+
+// The Linux console's F1-F5: `CSI [ A` .. `CSI [ E`; `bytes` starts `CSI [`.
+KeySequence decodeLinuxConsoleFunctionKey(std::string_view bytes, const Reading& reading) {
+  if (bytes.size() < 4) return incomplete();
+  if (std::optional<Press> press = find(kPlainKeys, bytes.substr(0, 4))) {
+    return pressed(4, *press, reading);
+  }
+  return dropped(isFinal(byteAt(bytes, 3)) ? 4 : 3);
+}
+
+bool isDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // `bytes` starts with CSI (ESC [) or SS3 (ESC O).
 KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading) {
   const bool csi = bytes[1] == '[';
-  std::size_t i = 2;
-  if (csi && bytes.size() > 2 && bytes[2] == '[') {
-    // The Linux console's F1-F5: `CSI [ A` .. `CSI [ E`.
-    if (bytes.size() < 4) return incomplete();
-    if (std::optional<Press> press = find(kPlainKeys, bytes.substr(0, 4))) {
-      return pressed(4, *press, reading);
-    }
-    return dropped(isFinal(byteAt(bytes, 3)) ? 4 : 3);
-  }
+  if (csi && bytes.size() > 2 && bytes[2] == '[')
+    return decodeLinuxConsoleFunctionKey(bytes, reading);
   // No key's sequence is longer than kLongestKeySequence; one that is still
   // going there is not looked at any further.
   const std::size_t limit = std::min(bytes.size(), reading.longest);
+  std::size_t i = 2;
   while (i < limit && isParameter(byteAt(bytes, i))) ++i;
   const std::string_view params = bytes.substr(2, i - 2);
   // rxvt ends its Shift forms with '$', which the grammar counts as an
   // intermediate; after plain digits it is the final.
-  const bool digitsOnly = !params.empty() && std::all_of(params.begin(), params.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
-  if (csi && digitsOnly && i < bytes.size() && bytes[i] == '$') {
+  if (csi && isDigits(params) && i < bytes.size() && bytes[i] == '$') {
     return interpretCsi(i + 1, params, {}, '$', reading);
   }
   const std::size_t intermediatesStart = i;
@@ -260,21 +307,9 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
     if (i > 2) return dropped(i);
     return fixed(2, csi ? Key::other() : Key::extended(kAltO), reading);
   }
-  const char final = bytes[i];
   const std::string_view intermediates = bytes.substr(intermediatesStart, i - intermediatesStart);
-  if (csi) return interpretCsi(i + 1, params, intermediates, final, reading);
-  if (!params.empty() || !intermediates.empty()) return dropped(i + 1);
-  const std::string_view plain = bytes.substr(0, i + 1);
-  if (std::optional<Press> press = find(kLetterKeys, plain)) {
-    return pressed(i + 1, *press, reading);
-  }
-  if (std::optional<Press> press = find(kPlainKeys, plain)) {
-    return pressed(i + 1, *press, reading);
-  }
-  if (std::optional<std::uint8_t> character = findCharacter(kApplicationKeypad, plain)) {
-    return fixed(i + 1, Key::character(*character), reading);
-  }
-  return dropped(i + 1);
+  if (csi) return interpretCsi(i + 1, params, intermediates, bytes[i], reading);
+  return interpretSs3(bytes.substr(0, i + 1), params, intermediates, reading);
 }
 
 // `bytes` starts with the ESC and introducer of a control string: dropped up
@@ -288,42 +323,51 @@ KeySequence decodeControlString(std::string_view bytes) {
   return incomplete();
 }
 
+// What a UTF-8 lead byte says: how many continuation bytes follow and the
+// code point's bits it holds itself.
+struct Utf8Lead {
+  std::size_t continuations;
+  char32_t bits;
+};
+
+std::optional<Utf8Lead> utf8Lead(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return Utf8Lead{1, lead & 0x1Fu};
+  if (lead >= 0xE0 && lead <= 0xEF) return Utf8Lead{2, lead & 0x0Fu};
+  if (lead >= 0xF0 && lead <= 0xF4) return Utf8Lead{3, lead & 0x07u};
+  return std::nullopt;
+}
+
+// Whether `b` may be continuation byte `k` (from 1) after `lead`. The
+// second byte's range also rules out overlong forms, surrogates and code
+// points past U+10FFFF.
+bool continues(std::uint8_t lead, std::size_t k, std::uint8_t b) {
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (k == 1) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  return b >= low && b <= high;
+}
+
 // One UTF-8 character; a malformed one ends before its first wrong byte.
 KeySequence decodeUtf8(std::string_view bytes) {
   const std::uint8_t lead = byteAt(bytes, 0);
-  std::size_t need = 0;
-  char32_t codePoint = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-    codePoint = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    codePoint = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    codePoint = lead & 0x07u;
-  } else {
-    return event(1, Key::other());
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
+  const std::optional<Utf8Lead> start = utf8Lead(lead);
+  if (!start) return event(1, Key::other());
+  char32_t codePoint = start->bits;
+  const std::size_t length = start->continuations + 1;
+  for (std::size_t k = 1; k < length; ++k) {
     if (k >= bytes.size()) return incomplete();
-    // The second byte's range also rules out overlong forms, surrogates and
-    // code points past U+10FFFF.
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (k == 1) {
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
     const std::uint8_t b = byteAt(bytes, k);
-    if (b < low || b > high) return event(k, Key::other());
+    if (!continues(lead, k, b)) return event(k, Key::other());
     codePoint = (codePoint << 6) | (b & 0x3Fu);
   }
   const std::optional<std::uint8_t> byte = cp437FromCodePoint(codePoint);
-  if (!byte || *byte < 0x20) return event(need + 1, Key::other());
-  return event(need + 1, Key::character(*byte));
+  if (!byte || *byte < 0x20) return event(length, Key::other());
+  return event(length, Key::character(*byte));
 }
 
 // With the length of the ESC in front added.
@@ -361,6 +405,38 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
 
 }  // namespace
 
+// How bytes read:
+// - 32-126 and the control bytes are Character keys as they stand, except
+//   127 and 8 (Backspace) -> 8 and NUL (Ctrl+Space, Ctrl+2) -> Extended 3.
+// - Bytes from 0x80 are UTF-8. A character code page 437 has maps to its
+//   byte; one it lacks, and one whose byte would be a control code (the
+//   glyphs of 0x01-0x1F, so that typing a note sign is not Enter), is
+//   Key::other(). A malformed sequence is one Key::other() per maximal
+//   valid prefix, or per stray byte.
+// - Cursor, editing and function keys as xterm, tmux/screen, rxvt and the
+//   Linux console send them, with xterm's modifier parameter and rxvt's
+//   `$` (Shift), `^` (Ctrl) and `@` (Ctrl+Shift) suffixes. A combination
+//   with a PC scan code (Ctrl+Left, Shift+F5, ...) becomes that code; any
+//   other (Ctrl+Up, Shift+Left, ...) is Key::other(). `CSI 25~`-`34~` are
+//   Shift+F3-F10 everywhere, as rxvt and the Linux console send them.
+// - ESC + letter is Alt+letter (the letter key's scan code), ESC + 1-9, 0,
+//   -, = is Alt+1 .. Alt+= (120-131), ESC + a CSI or SS3 key is that key with
+//   Alt (rxvt's Meta prefix). ESC + ESC not starting such a key is an Esc
+//   key by itself (two Esc presses read at once). ESC + any other byte or
+//   character is Key::other() for the pair, so nothing of it is typed.
+// - A sequence this decoder does not know (mouse, bracketed-paste markers,
+//   other kitty keys, other replies) is dropped whole, parsed by the control
+//   sequence grammar; so is one longer than kLongestKeySequence.
+// - A control string the terminal sends (a late reply to a query such as
+//   `ESC ] 11;rgb:0000/0000/0000 ESC \`, `ESC P 1+r ... ESC \`, an APC) is
+//   dropped whole, whatever arrives in it, up to its terminator: ST
+//   (`ESC \`, 0x9C) or, for OSC, BEL. It also ends at kLongestControlString
+//   bytes and when its bytes stall (KeyDecoder::next); then what follows is keys.
+//   `ESC P` and `ESC X` alone, stalled, are Alt+P and Alt+X.
+// - Ctrl-Break: terminals have no code for it. The Pause key stands for it
+//   where the terminal reports one: `CSI P` on the Linux console (which
+//   every other terminal sends for F1) and kitty's `CSI 57362 u` anywhere.
+//   Both become Key::breakKey(). Ctrl-C is byte 3 and stays a Character key.
 KeySequence readKeySequence(std::string_view bytes, TerminalFlavour flavour, bool expectingReport) {
   const Reading reading{flavour, expectingReport};
   const std::uint8_t b = byteAt(bytes, 0);

@@ -1,8 +1,8 @@
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 
-#include "platform/key_sequences.h"
+#include "terminal/key_sequences.h"
 
 namespace peltaro {
 
@@ -69,6 +69,12 @@ void KeyDecoder::flushStalled() {
   }
 }
 
+// Timing: bytes fed together belong together. Bytes that end in an
+// unfinished sequence wait up to kEscapeTimeout after they arrived; then a
+// lone ESC is the Esc key, `ESC [` is Alt+[ and `ESC O` Alt+O (what those
+// keys send), and a longer torn sequence or torn UTF-8 character is one
+// Key::other(): not Esc, whose meaning (erase the line) a torn Ctrl+Up
+// must not have.
 std::optional<KeyEvent> KeyDecoder::next(Clock::time_point now) {
   if (!ready_.empty()) {
     KeyEvent event = ready_.front();

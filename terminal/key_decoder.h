@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/control_string.h"
-#include "platform/key.h"
+#include "console/key.h"
+#include "terminal/control_string.h"
 
 namespace peltaro {
 
@@ -50,47 +50,12 @@ inline constexpr std::chrono::milliseconds kEscapeTimeout{40};
 /// neither pile up nor get scanned again.
 inline constexpr std::size_t kLongestKeySequence = 64;
 
-/// Turns the bytes a terminal sends into PC key presses; pure, no I/O.
-///
-/// How bytes read:
-/// - 32-126 and the control bytes are Character keys as they stand, except
-///   127 and 8 (Backspace) -> 8 and NUL (Ctrl+Space, Ctrl+2) -> Extended 3.
-/// - Bytes from 0x80 are UTF-8. A character code page 437 has maps to its
-///   byte; one it lacks, and one whose byte would be a control code (the
-///   glyphs of 0x01-0x1F, so that typing a note sign is not Enter), is
-///   Key::other(). A malformed sequence is one Key::other() per maximal
-///   valid prefix, or per stray byte.
-/// - Cursor, editing and function keys as xterm, tmux/screen, rxvt and the
-///   Linux console send them, with xterm's modifier parameter and rxvt's
-///   `$` (Shift), `^` (Ctrl) and `@` (Ctrl+Shift) suffixes. A combination
-///   with a PC scan code (Ctrl+Left, Shift+F5, ...) becomes that code; any
-///   other (Ctrl+Up, Shift+Left, ...) is Key::other(). `CSI 25~`-`34~` are
-///   Shift+F3-F10 everywhere, as rxvt and the Linux console send them.
-/// - ESC + letter is Alt+letter (the letter key's scan code), ESC + 1-9, 0,
-///   -, = is Alt+1 .. Alt+= (120-131), ESC + a CSI or SS3 key is that key with
-///   Alt (rxvt's Meta prefix). ESC + ESC not starting such a key is an Esc
-///   key by itself (two Esc presses read at once). ESC + any other byte or
-///   character is Key::other() for the pair, so nothing of it is typed.
-/// - A sequence this decoder does not know (mouse, bracketed-paste markers,
-///   other kitty keys, other replies) is dropped whole, parsed by the control
-///   sequence grammar; so is one longer than kLongestKeySequence.
-/// - A control string the terminal sends (a late reply to a query such as
-///   `ESC ] 11;rgb:0000/0000/0000 ESC \`, `ESC P 1+r ... ESC \`, an APC) is
-///   dropped whole, whatever arrives in it, up to its terminator: ST
-///   (`ESC \`, 0x9C) or, for OSC, BEL. It also ends at kLongestControlString
-///   bytes and when its bytes stall (see Timing); then what follows is keys.
-///   `ESC P` and `ESC X` alone, stalled, are Alt+P and Alt+X.
-/// - Ctrl-Break: terminals have no code for it. The Pause key stands for it
-///   where the terminal reports one: `CSI P` on the Linux console (which
-///   every other terminal sends for F1) and kitty's `CSI 57362 u` anywhere.
-///   Both become Key::breakKey(). Ctrl-C is byte 3 and stays a Character key.
-///
-/// Timing: bytes fed together belong together. Bytes that end in an
-/// unfinished sequence wait up to kEscapeTimeout after they arrived; then a
-/// lone ESC is the Esc key, `ESC [` is Alt+[ and `ESC O` Alt+O (what those
-/// keys send), and a longer torn sequence or torn UTF-8 character is one
-/// Key::other(): not Esc, whose meaning (erase the line) a torn Ctrl+Up
-/// must not have.
+/// Turns the bytes a terminal sends into PC key presses and the replies to
+/// its queries; pure, no I/O. Every byte ends up in one event or in a
+/// sequence dropped whole (one it does not know, a control string): nothing
+/// of a sequence is typed. Bytes fed together belong together; an unfinished
+/// sequence is due kEscapeTimeout after it arrived, a lone ESC as Esc, a torn
+/// one as one Key::other(). How each form reads: key_sequences.cpp.
 class KeyDecoder {
  public:
   /// A decoder reading sequences as `flavour`'s terminal sends them.

@@ -1,13 +1,11 @@
-#include "app/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/system_call.h"
-#include "platform/terminal_kind.h"
 
 namespace peltaro {
 namespace {
@@ -19,22 +17,17 @@ constexpr milliseconds kIdleWait{20};
 constexpr milliseconds kBreakPause{250};
 constexpr std::size_t kInputBlock = 4096;
 
-std::string_view environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 }  // namespace
 
-TerminalDevice::TerminalDevice(StartPosition start)
+TerminalDevice::TerminalDevice(StartPosition start, const TerminalProfile& profile)
     // A terminal that cannot address the cursor is left alone: no raw mode,
     // no sequences; it is only standard input and output, in plain lines
     // typed through its own line editing.
-    : terminal_(
-          terminalKind(environment("TERM")) == TerminalKind::Screen
-              ? Terminal::open(::isatty(STDIN_FILENO) ? KeySource::Terminal : KeySource::Redirected)
-              : nullptr),
-      decoder_(terminalFlavour(environment("TERM"))),
+    : terminal_(profile.kind == TerminalKind::Screen
+                    ? Terminal::open(profile, ::isatty(STDIN_FILENO) ? KeySource::Terminal
+                                                                     : KeySource::Redirected)
+                    : nullptr),
+      decoder_(profile.keys),
       start_(start) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.

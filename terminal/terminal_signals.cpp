@@ -1,4 +1,4 @@
-#include "platform/terminal_signals.h"
+#include "terminal/terminal_signals.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "platform/failure.h"
-#include "platform/renderer.h"
-#include "platform/system_call.h"
 #include "platform/termination.h"
+#include "terminal/renderer.h"
+#include "terminal/signal_safe_io.h"
 
 namespace peltaro {
 namespace {
@@ -21,7 +21,7 @@ constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
 SignalSafeTerminalState* handled = nullptr;
 
 void setRaw(const SignalSafeTerminalState& state) {
-  retryOnInterrupt([&] { return ::tcsetattr(state.fd, TCSANOW, &state.raw); });
+  signal_safe::setTerminalModes(state.fd, state.raw);
 }
 
 void wake(char why) {
@@ -82,10 +82,9 @@ void onCrash(int signal) {
 
 void giveTerminalBack(SignalSafeTerminalState& state) {
   if (!state.rawActive) return;
-  // writeAll and retryOnInterrupt make only calls that are safe in a handler.
-  if (state.updateOpen) writeAll(state.fd, kEndSynchronizedUpdate);
-  writeAll(state.fd, std::string_view(state.exitBytes.data(), state.exitLength));
-  retryOnInterrupt([&] { return ::tcsetattr(state.fd, TCSANOW, &state.saved); });
+  if (state.updateOpen) signal_safe::writeAll(state.fd, kEndSynchronizedUpdate);
+  signal_safe::writeAll(state.fd, std::string_view(state.exitBytes.data(), state.exitLength));
+  signal_safe::setTerminalModes(state.fd, state.saved);
   state.rawActive = 0;
 }
 

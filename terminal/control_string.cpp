@@ -1,4 +1,4 @@
-#include "platform/control_string.h"
+#include "terminal/control_string.h"
 
 #include <cstdint>
 

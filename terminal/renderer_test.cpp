@@ -1,4 +1,4 @@
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +228,16 @@ TEST(RendererTest, FullRepaintErasesWhenThatIsShorter) {
             std::string::npos);
 }
 
+TEST(RendererTest, FullRepaintDoesNotEraseWhereThatIsLonger) {
+  RendererOptions options;
+  options.eraseFill = EraseFill::CurrentBackground;
+  // One blank cell saves less than the erase costs.
+  Renderer renderer({2, 2}, options);
+  EXPECT_EQ(renderer.render(frame({"ab", "c "}), hiddenAt(1, 1), {2, 2}),
+            kBegin + kHide + kWrapOff + "\x1b[1;1H\x1b[0;37;40mab\x1b[2;1Hc " + kWrapOn +
+                "\x1b[1;1H" + kEnd);
+}
+
 TEST(RendererTest, InvalidateRepaintsTheWholeFrame) {
   Renderer renderer({2, 2}, {});
   const auto cells = frame({"ab", "cd"});
@@ -235,54 +245,6 @@ TEST(RendererTest, InvalidateRepaintsTheWholeFrame) {
   ASSERT_EQ(renderer.render(cells, {1, 1, CursorShape::Insert}, kBig), "");
   renderer.invalidate();
   EXPECT_EQ(renderer.render(cells, {1, 1, CursorShape::Insert}, kBig), first);
-}
-
-TEST(RendererTest, OptionsFollowTheTerminalsName) {
-  struct Case {
-    std::string_view term;
-    std::string_view colourTerm;
-    Multiplexer multiplexer;
-    ColourRange colours;
-    CursorControl control;
-    EraseFill erase;
-  };
-  using enum ColourRange;
-  const Case cases[] = {
-      // xterm, pterm and mlterm call themselves "xterm" and have 256 colours.
-      {"xterm", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"xterm-256color", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"xterm", "truecolor", Multiplexer::None, TrueColour, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"alacritty", "24bit", Multiplexer::None, TrueColour, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"rxvt-unicode", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"st", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"putty", "", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"xterm", "yes", Multiplexer::None, Palette256, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"linux", "", Multiplexer::None, Ansi16, CursorControl::LinuxConsole,
-       EraseFill::CurrentBackground},
-      {"vt100", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"screen", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence, EraseFill::Unknown},
-      {"screen-256color", "", Multiplexer::Tmux, Palette256, CursorControl::ShapeSequence,
-       EraseFill::CurrentBackground},
-      {"dumb", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence, EraseFill::Unknown},
-      {"", "", Multiplexer::None, Ansi16, CursorControl::ShapeSequence, EraseFill::Unknown},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + "/" + std::string(c.colourTerm));
-    const RendererOptions options =
-        RendererOptions::forTerminal(c.term, c.colourTerm, c.multiplexer);
-    EXPECT_EQ(options.colours, c.colours);
-    EXPECT_EQ(options.cursorControl, c.control);
-    EXPECT_EQ(options.eraseFill, c.erase);
-  }
 }
 
 TEST(RendererTest, ExitSequenceGivesBackThePlainTerminal) {

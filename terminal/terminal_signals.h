@@ -1,7 +1,8 @@
 #pragma once
 
 // The terminal's signal handlers and the one part of the terminal's state
-// they may touch. Internal to the terminal (terminal.cpp).
+// they may touch. Internal to the terminal (terminal.cpp). The handlers call
+// only what signal_safe_io.h offers and the termination record.
 
 #include <termios.h>
 
