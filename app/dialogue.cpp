@@ -7,15 +7,17 @@
 #include <functional>
 #include <iterator>
 
-#include "app/mode_choice.h"
 #include "app/program.h"
+#include "app/upper_case.h"
 #include "console/builtin_form.h"
 #include "console/number_entry.h"
-#include "console/number_text/number_text.h"
+#include "number_text/number_reading.h"
+#include "number_text/number_text.h"
 #include "platform/dos_path.h"
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
 #include "settings/settings_file.h"
+#include "settings/text_item.h"
 #include "userfile/rounding.h"
 #include "userfile/user_record.h"
 
@@ -30,7 +32,8 @@ struct FieldColours {
 constexpr FieldColours kFieldColours[] = {{12, 4}, {11, 3}, {15, 7}, {9, 1}, {10, 2}};
 static_assert(std::size(kFieldColours) == static_cast<std::size_t>(FormBox::Password) + 1);
 
-void placeAt(TextConsole& console, FormBox field) {
+// Readies `field` for typing: its colours and the print position at its start.
+void goToField(TextConsole& console, FormBox field) {
   const FieldColours& colours = kFieldColours[static_cast<std::size_t>(field)];
   console.setColour(colours.foreground, colours.background);
   console.locate(formBoxRow(field), kFormBoxColumn);
@@ -46,7 +49,7 @@ void placeAt(TextConsole& console, FormBox field) {
 std::string readTextField(TextConsole& console, FormBox field,
                           const std::function<bool(const std::string&)>& acceptable) {
   for (;;) {
-    placeAt(console, field);
+    goToField(console, field);
     const Screen before = console.screen();
     std::string line = console.readLine();
     if (!console.inputIsConsole() || acceptable(line)) return line;
@@ -64,7 +67,7 @@ std::string readTextField(TextConsole& console, FormBox field,
 // asked again as one too large, redirected input is taken as read.
 float readNumberField(TextConsole& console, FormBox field,
                       const std::function<bool(float)>& fieldHolds) {
-  placeAt(console, field);
+  goToField(console, field);
   return enterNumber(console, console.inputIsConsole() ? fieldHolds : nullptr);
 }
 
@@ -141,7 +144,7 @@ void runDialogue(Program& program) {
   console.clearScreen();
   drawImage(console, builtInForm(), 0);
 
-  placeAt(console, FormBox::UsersFilePath);
+  goToField(console, FormBox::UsersFilePath);
   settings.usersFilePath = completePath(console.readLine());
   checkUserFileExists(settings.usersFilePath);
 

@@ -6,7 +6,8 @@
 
 #include "app/program_fixture.h"
 #include "console/builtin_form.h"
-#include "console/number_text/number_text.h"
+#include "number_text/number_reading.h"
+#include "number_text/number_text.h"
 
 namespace peltaro {
 namespace {

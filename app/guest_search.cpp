@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/mode_choice.h"
+#include "app/upper_case.h"
 #include "platform/termination.h"
 
 namespace peltaro {
@@ -12,10 +12,6 @@ namespace {
 // The most characters the real-name field decodes to: a length byte above it
 // counts only the field's bytes.
 constexpr std::size_t kRealNameCapacity = kRealNameSize - 1;
-
-std::uint8_t upperCasedByte(std::uint8_t byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
-}
 
 }  // namespace
 
@@ -33,7 +29,7 @@ std::size_t firstGuestIn(std::span<const std::uint8_t> records, std::string_view
     const std::span<const std::uint8_t> field =
         records.subspan(index * kUserRecordSize + kRealNameOffset, kRealNameSize);
     if (std::min<std::size_t>(field[0], kRealNameCapacity) != length) continue;
-    if (length != 0 && upperCasedByte(field[1]) != first) continue;
+    if (length != 0 && upperCaseByte(field[1]) != first) continue;
     if (equalsUpperCased(field.subspan(1, length), name)) return index;
   }
   return count;

@@ -1,5 +1,7 @@
 #include "app/mode_choice.h"
 
+#include "app/upper_case.h"
+
 namespace peltaro {
 namespace {
 
@@ -22,8 +24,6 @@ constexpr std::string_view kUsageText =
     "The exit code is 0 either way.\n"
     "\n"
     "The manual: man peltaro\n";
-
-char upperCaseByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -53,20 +53,6 @@ std::string_view informationText(InformationRequest request) {
       break;
   }
   return "";
-}
-
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upperCaseByte(c);
-  return result;
-}
-
-bool equalsUpperCased(std::span<const std::uint8_t> bytes, std::string_view text) {
-  if (bytes.size() != text.size()) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (upperCaseByte(static_cast<char>(bytes[i])) != text[i]) return false;
-  }
-  return true;
 }
 
 ProgramMode selectMode(std::string_view tail) {

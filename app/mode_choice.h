@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,12 +25,5 @@ InformationRequest informationRequest(std::string_view commandTail);
 /// The text printed for the request: the usage (the two modes, the files, the
 /// manual page) or the version line, each ending in a line feed.
 std::string_view informationText(InformationRequest request);
-
-/// Upper-cases the letters a-z and leaves every other byte as it is.
-std::string upperCase(std::string_view text);
-
-/// Whether `bytes`, upper-cased as upperCase does, are exactly `text`;
-/// compares in place and allocates nothing.
-bool equalsUpperCased(std::span<const std::uint8_t> bytes, std::string_view text);
 
 }  // namespace peltaro

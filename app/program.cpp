@@ -7,7 +7,7 @@
 #include "app/dialogue.h"
 #include "app/mode_choice.h"
 #include "app/update_run.h"
-#include "console/failure_message.h"
+#include "platform/failure.h"
 #include "platform/termination.h"
 #include "settings/settings_file.h"
 

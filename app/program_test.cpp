@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/program_fixture.h"
-#include "console/failure_message.h"
+#include "platform/failure.h"
 #include "platform/termination.h"
 
 namespace peltaro {

@@ -3,7 +3,7 @@
 #include "app/guest_search.h"
 #include "app/mode_choice.h"
 #include "app/program.h"
-#include "console/number_text/number_text.h"
+#include "number_text/number_text.h"
 #include "platform/termination.h"
 #include "settings/settings_file.h"
 #include "userfile/length_prefixed_string.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/mode_choice.h"
+#include "app/upper_case.h"
 #include "bench/measure.h"
 #include "bench/process_bench.h"
 #include "userfile/length_prefixed_string.h"

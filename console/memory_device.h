@@ -7,27 +7,25 @@
 
 namespace peltaro {
 
-/// A console device in memory: scripted keys and input bytes, recorded
-/// output. It lets whole program paths run without a terminal.
-///
-/// The script holds the keys in the order they are typed. Keys typed with
-/// typeText and pressKey are waiting at once; after pauseTyping they come
-/// only once the console waits (a waiting read or an idle poll); keys of
-/// typeDuringPause are typed during the pause before "Hit any key", which
-/// throws them away with those waiting. sendSignal ends the next wait as a
-/// termination signal would.
+/// A console device in memory: keys and input bytes scripted in the order
+/// they are typed, output recorded, so that whole program paths run without
+/// a terminal.
 class MemoryDevice : public ConsoleDevice {
  public:
   MemoryDevice(bool outputIsConsole = true, bool inputIsConsole = true)
       : outputIsConsole_(outputIsConsole), inputIsConsole_(inputIsConsole) {}
 
+  /// Keys that are waiting at once.
   void pressKey(Key key) { script_.push_back({Step::Kind::Key, key, 0}); }
   void typeText(std::string_view text);
-  /// The keys scripted next are typed only once the console waits.
+  /// The keys scripted next are typed only once the console waits (a
+  /// waiting read or an idle poll).
   void pauseTyping() { script_.push_back({Step::Kind::Pause, {}, 0}); }
-  /// Keys typed during the pause before "Hit any key".
+  /// Keys typed during the pause before "Hit any key", which throws them
+  /// away with those waiting.
   void typeDuringPause(std::string_view text);
-  /// `signal` arrives; the next wait ends with it.
+  /// `signal` arrives; the next wait ends with it, as a termination signal
+  /// ends it.
   void sendSignal(int signal) { script_.push_back({Step::Kind::Signal, {}, signal}); }
   void feedInput(std::string_view bytes) { input_.append(bytes); }
   void setShowsColourText(bool shows) { showsColourText_ = shows; }

@@ -2,9 +2,8 @@
 
 #include <optional>
 
-#include "console/failure_message.h"
-#include "console/number_text/number_text.h"
 #include "console/text_console.h"
+#include "number_text/number_reading.h"
 #include "platform/failure.h"
 
 namespace peltaro {

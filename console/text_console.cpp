@@ -2,29 +2,18 @@
 
 #include <algorithm>
 
+#include "console/control_codes.h"
 #include "console/line_editor.h"
 #include "platform/failure.h"
 
 namespace peltaro {
 namespace {
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
-constexpr std::uint8_t kCursorUp = 30;
-constexpr std::uint8_t kCursorDown = 31;
-constexpr char kLineEnd[] = "\r\n";
+// The character the Enter key types.
+constexpr std::uint8_t kEnter = kCarriageReturn;
 
-bool isLineEnd(std::uint8_t c) { return c == kLineFeed || c == kCarriageReturn; }
-
-// Codes that take no column on redirected output.
-bool movesCursorOnly(std::uint8_t c) {
-  return c == kBell || c == kHome || c == kFormFeed || (c >= kCursorRight && c <= kCursorDown);
+bool isTypedCharacter(const Key& key) {
+  return key.kind == Key::Kind::Character && LineEditor::isTypedCharacter(key.code);
 }
 
 }  // namespace
@@ -32,7 +21,11 @@ bool movesCursorOnly(std::uint8_t c) {
 TextConsole::TextConsole(ConsoleDevice& device)
     : device_(device),
       outputIsConsole_(device.outputIsConsole()),
-      inputIsConsole_(device.inputIsConsole()) {
+      inputIsConsole_(device.inputIsConsole()),
+      editingShown_(inputIsConsole_ || outputIsConsole_),
+      screenOutput_(screen_, device, attribute_),
+      redirectedOutput_(device),
+      output_(outputIsConsole_ ? static_cast<TextOutput&>(screenOutput_) : redirectedOutput_) {
   if (auto start = device.startPosition()) {
     int row = std::clamp(start->first, 1, kScreenRows);
     int column = std::clamp(start->second, 1, kScreenColumns);
@@ -82,22 +75,12 @@ void TextConsole::locate(std::optional<int> row, std::optional<int> column) {
 
 void TextConsole::print(std::string_view text) {
   beginOperation();
-  if (!outputIsConsole_) {
-    outputText(text, Fit::Row);
-    return;
-  }
-  const int column = screen_.cursorColumn();
-  if (column > 1 && static_cast<int>(text.size()) > kScreenColumns + 1 - column) screenNewLine();
-  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+  output_.print(text);
 }
 
 void TextConsole::write(std::string_view text) {
   beginOperation();
-  if (!outputIsConsole_) {
-    outputText(text, Fit::None);
-    return;
-  }
-  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+  output_.write(text);
 }
 
 void TextConsole::printLine(std::string_view text) {
@@ -107,25 +90,12 @@ void TextConsole::printLine(std::string_view text) {
 
 void TextConsole::newLine() {
   beginOperation();
-  if (!outputIsConsole_) {
-    outputNewLine();
-    return;
-  }
-  screenNewLine();
-  present();
+  output_.newLine();
 }
 
 void TextConsole::tabTo(int column) {
   beginOperation();
-  const int target = column >= 1 ? ((column - 1) % kScreenColumns) + 1 : 1;
-  if (!outputIsConsole_) {
-    if (target < outputColumn_) outputNewLine();
-    device_.writeOutput(std::string(target - outputColumn_, ' '));
-    outputColumn_ = target;
-    return;
-  }
-  if (target < screen_.cursorColumn()) screenNewLine();
-  while (screen_.cursorColumn() < target) putBlank();
+  output_.tabTo(column >= 1 ? ((column - 1) % kScreenColumns) + 1 : 1);
 }
 
 void TextConsole::writeCell(int cellIndex, std::uint8_t character, std::uint8_t attribute) {
@@ -138,99 +108,167 @@ void TextConsole::writeCell(int cellIndex, std::uint8_t character, std::uint8_t 
 
 void TextConsole::present() { device_.present(screen_); }
 
-// ---- printing onto the screen ----
+// ---- line input ----
 
-void TextConsole::putCharacter(std::uint8_t c) {
-  const int row = screen_.cursorRow();
-  const int column = std::min(screen_.cursorColumn(), kScreenColumns);
-  switch (c) {
-    case kBell:
-      device_.bell();
-      return;
-    case kTab:
-      do putBlank();
-      while ((screen_.cursorColumn() - 1) % 8 != 0);
-      return;
-    case kLineFeed:
-    case kCarriageReturn:
-      screenNewLine();
-      return;
-    case kHome:
-      screen_.setCursor(1, 1);
-      return;
-    case kFormFeed:
-      screen_.fill(Cell{' ', attribute_});
-      screen_.setCursor(1, 1);
-      return;
-    case kCursorRight:
-      if (column < kScreenColumns) {
-        screen_.setCursor(row, column + 1);
-      } else if (row < kTextAreaRows) {
-        screen_.setCursor(row + 1, 1);
-      }
-      return;
-    case kCursorLeft:
-      if (column > 1) {
-        screen_.setCursor(row, column - 1);
-      } else if (row > 1 && row < kScreenRows) {
-        screen_.setCursor(row - 1, kScreenColumns);
-      }
-      return;
-    case kCursorUp:
-      if (row >= 2 && row <= kTextAreaRows) screen_.setCursor(row - 1, screen_.cursorColumn());
-      return;
-    case kCursorDown:
-      if (row <= kTextAreaRows - 1) screen_.setCursor(row + 1, screen_.cursorColumn());
-      return;
-    default:
-      putPrintable(c);
-  }
-}
-
-void TextConsole::putPrintable(std::uint8_t c) {
-  if (screen_.cursorColumn() > kScreenColumns) screenNewLine();
-  screen_.set(screen_.cursorRow(), screen_.cursorColumn(), Cell{c, attribute_});
-  screen_.setCursor(screen_.cursorRow(), screen_.cursorColumn() + 1);
-}
-
-void TextConsole::screenNewLine() {
-  if (screen_.cursorRow() >= kTextAreaRows) {
-    screen_.scrollTextArea(attribute_);
-    screen_.setCursor(kTextAreaRows, 1);
-  } else {
-    screen_.setCursor(screen_.cursorRow() + 1, 1);
-  }
-}
-
-// ---- redirected standard output ----
-
-void TextConsole::outputText(std::string_view text, Fit fit) {
-  if (fit == Fit::Row && outputColumn_ > 1 &&
-      static_cast<int>(text.size()) > kScreenColumns + 1 - outputColumn_) {
-    outputNewLine();
-  }
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (isLineEnd(c)) {
-      bytes += kLineEnd;
-      outputColumn_ = 1;
-      continue;
+std::string TextConsole::readLine(std::string_view prompt, LineEnd end) {
+  write(prompt);
+  startLine();
+  LineEditor editor;
+  std::size_t shownLength = 0;
+  for (;;) {
+    if (inputIsConsole_) showEditCursor(editor);
+    const EditorEvent event = inputIsConsole_ ? typedEvent() : redirectedEvent();
+    const EditResult result =
+        event.group.empty() ? editor.press(event.key) : editor.type(event.group);
+    if (result == EditResult::Refused) device_.bell();
+    if (result == EditResult::Break) stopOnBreak(editor, shownLength);
+    if (editingShown_) {
+      drawLine(editor.line(), shownLength);
+      shownLength = editor.line().size();
     }
-    bytes += ch;
-    if (c == kTab) {
-      outputColumn_ = ((outputColumn_ - 1) / 8 + 1) * 8 + 1;
-    } else if (!movesCursorOnly(c)) {
-      ++outputColumn_;
-    }
+    if (result == EditResult::Accepted) break;
   }
-  device_.writeOutput(bytes);
+  if (editingShown_) acceptLine(end, editor.position());
+  output_.lineTyped(editor.line());
+  return editor.line();
 }
 
-void TextConsole::outputNewLine() {
-  device_.writeOutput(kLineEnd);
-  outputColumn_ = 1;
+// ---- where the edits come from ----
+
+TextConsole::EditorEvent TextConsole::typedEvent() {
+  const Key key = *nextKey(KeyRead::Wait);
+  if (!isTypedCharacter(key)) return {key, {}};
+  // Characters that are already waiting go to the editor as one group.
+  std::string group(1, static_cast<char>(key.code));
+  while (group.size() < LineEditor::kMaxGroup) {
+    const std::optional<Key> more = nextKey(KeyRead::Poll);
+    if (!more) break;
+    if (!isTypedCharacter(*more)) {
+      queuedKeys_.push_front(*more);
+      break;
+    }
+    group += static_cast<char>(more->code);
+  }
+  return {key, group};
+}
+
+TextConsole::EditorEvent TextConsole::redirectedEvent() {
+  const std::optional<std::uint8_t> byte = nextInputByte();
+  if (!byte) {
+    screen_.hideCursor();
+    throw Failure(FailureKind::InputPastEnd, "readLine");
+  }
+  // A lone LF ends the line too.
+  if (*byte == kLineFeed) return {Key::character(kEnter), {}};
+  return {Key::character(*byte), {}};
+}
+
+std::optional<std::uint8_t> TextConsole::nextInputByte() {
+  std::optional<std::uint8_t> byte = readInputByte();
+  // A line end is CR, LF or CR LF: the LF right after a CR is passed over.
+  if (byte && skipLineFeed_ && *byte == kLineFeed) byte = readInputByte();
+  skipLineFeed_ = byte == kEnter;
+  return byte;
+}
+
+std::optional<std::uint8_t> TextConsole::readInputByte() {
+  // Input piped from a program may keep us waiting at any byte; what is
+  // drawn must be on the display by then.
+  present();
+  return device_.readInputByte();
+}
+
+std::optional<Key> TextConsole::nextKey(KeyRead read) {
+  if (!queuedKeys_.empty()) {
+    const Key key = queuedKeys_.front();
+    queuedKeys_.pop_front();
+    return key;
+  }
+  return device_.readKey(read);
+}
+
+// ---- the line on the screen ----
+
+void TextConsole::startLine() {
+  if (editingShown_ && screen_.cursorColumn() > kScreenColumns) {
+    moveToNextLine(screen_, attribute_);
+  }
+  typedLine_.start({screen_.cursorRow(), screen_.cursorColumn()});
+}
+
+void TextConsole::showEditCursor(const LineEditor& editor) {
+  typedLine_.scrollToShow(editor.position(), screen_, attribute_);
+  const LineOnScreen::Place place = typedLine_.placeOf(editor.position());
+  // At column 81 the cursor wraps onto the next row; with nothing typed
+  // there yet, that cell is blanked.
+  if (editor.position() == editor.line().size() && editor.position() > 0 && place.column == 1) {
+    screen_.set(place.row, place.column, Cell{' ', attribute_});
+  }
+  screen_.showCursor(place.row, place.column,
+                     editor.insertMode() ? CursorShape::Insert : CursorShape::Overwrite);
+  present();
+}
+
+void TextConsole::stopOnBreak(const LineEditor& editor, std::size_t shownLength) {
+  if (editingShown_) drawLine(editor.line(), shownLength);
+  // The print position goes to the end of the text, where "*Break*" follows.
+  const std::size_t length = editor.line().size();
+  typedLine_.scrollToShow(length, screen_, attribute_);
+  LineOnScreen::Place place = typedLine_.placeOf(length);
+  if (length > 0 && place.column == 1) {
+    place = {typedLine_.placeOf(length - 1).row, kScreenColumns + 1};
+  }
+  screen_.setCursor(place.row, place.column);
+  screen_.hideCursor();
+  queuedKeys_.clear();
+  while (inputIsConsole_ && device_.readKey(KeyRead::Poll)) {
+  }
+  throw ConsoleStop{ConsoleStop::Reason::Break};
+}
+
+void TextConsole::acceptLine(LineEnd end, std::size_t position) {
+  typedLine_.scrollToShow(position, screen_, attribute_);
+  const LineOnScreen::Place place = typedLine_.placeOf(position);
+  screen_.hideCursor();
+  if (end == LineEnd::StayOnLine) {
+    screen_.setCursor(place.row, place.column);
+    return;
+  }
+  screen_.setCursor(place.row, 1);
+  moveToNextLine(screen_, attribute_);
+  present();
+}
+
+void TextConsole::drawLine(const std::string& line, std::size_t oldLength) {
+  typedLine_.draw(line, oldLength, screen_, attribute_);
+}
+
+std::string TextConsole::pollKey() {
+  beginOperation();
+  screen_.hideCursor();
+  if (!inputIsConsole_) {
+    // The byte after the last line's end is the answer, whatever it is: the
+    // LF of a CR LF too, so that an answer file of CR LF lines confirms.
+    const std::optional<std::uint8_t> byte = readInputByte();
+    skipLineFeed_ = false;
+    if (!byte) throw ConsoleStop{ConsoleStop::Reason::InputEnded};
+    return std::string(1, static_cast<char>(*byte));
+  }
+  for (;;) {
+    auto key = nextKey(KeyRead::Poll);
+    if (!key) return {};
+    if (key->kind == Key::Kind::Character) return std::string(1, static_cast<char>(key->code));
+    if (key->kind == Key::Kind::Extended) return std::string{'\0', static_cast<char>(key->code)};
+    // Ctrl-Break and keys without a PC code are dropped; look again.
+  }
+}
+
+void TextConsole::waitForAnyKey() {
+  screen_.hideCursor();
+  present();
+  device_.pauseAndDiscardKeys();
+  queuedKeys_.clear();
+  nextKey(KeyRead::Wait);
 }
 
 }  // namespace peltaro

@@ -8,8 +8,11 @@
 
 #include "console/console_device.h"
 #include "console/key.h"
+#include "console/line_on_screen.h"
+#include "console/redirected_output.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
+#include "console/screen_output.h"
 
 namespace peltaro {
 
@@ -18,13 +21,16 @@ class LineEditor;
 /// Where the cursor goes once a typed line is accepted.
 enum class LineEnd { NewLine, StayOnLine };
 
-/// The colour text console: an 80x25 screen with a print position, the
-/// printing rules of the PC text screen, redirected standard output, and the
+/// The colour text console: an 80x25 screen with a print position, printed
+/// text going to the screen or to redirected standard output, and the
 /// keyboard side (line input and the key poll). Failing operations throw
 /// Failure (IllegalFunctionCall, InputPastEnd).
 class TextConsole : public ImageTarget {
  public:
   explicit TextConsole(ConsoleDevice& device);
+  // The printed text's way out refers to members of this console.
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
 
   void clearScreen();
   /// Foreground 0-31 (16-31 blink), background 0-15; at least one given.
@@ -67,13 +73,6 @@ class TextConsole : public ImageTarget {
 
  private:
   void beginOperation();
-  void putCharacter(std::uint8_t character);
-  void putPrintable(std::uint8_t character);
-  void putBlank() { putPrintable(' '); }
-  void screenNewLine();
-  enum class Fit { Row, None };
-  void outputText(std::string_view text, Fit fit);
-  void outputNewLine();
 
   // One thing for the line editor: a key, or characters that were already
   // waiting, typed as one group (then `group` is not empty).
@@ -91,33 +90,31 @@ class TextConsole : public ImageTarget {
   std::optional<std::uint8_t> readInputByte();
   std::optional<Key> nextKey(KeyRead read);
 
-  // The screen shows the editing unless both input and output are redirected.
-  bool editingShown() const { return inputIsConsole_ || outputIsConsole_; }
   void startLine();
   void showEditCursor(const LineEditor& editor);
   [[noreturn]] void stopOnBreak(const LineEditor& editor, std::size_t shownLength);
-  void drawLine(const std::string& line, std::size_t oldLength);
-  void placeAt(std::size_t offset, int& row, int& column);
   void acceptLine(LineEnd end, std::size_t position);
+  void drawLine(const std::string& line, std::size_t oldLength);
 
   ConsoleDevice& device_;
   Screen screen_;
-  bool outputIsConsole_;
-  bool inputIsConsole_;
   int foreground_ = 7;
   int background_ = 0;
   CellAttribute attribute_ = 0x07;
   bool scrollPending_ = false;
-  int outputColumn_ = 1;  // column on redirected output, counted from the last line end
-  bool skipLineFeed_ = false;
+  bool outputIsConsole_;
+  bool inputIsConsole_;
+  // The screen shows the editing unless both input and output are redirected.
+  bool editingShown_;
+  // Printed text goes to exactly one of these, chosen once.
+  ScreenOutput screenOutput_;
+  RedirectedOutput redirectedOutput_;
+  TextOutput& output_;
+  // The keyboard side: a key read ahead while gathering a group, and the LF
+  // of a CR LF still to be passed over on redirected input.
   std::deque<Key> queuedKeys_;
-  // The line being edited: where it started on the screen, and where its
-  // part in the text area (all of it, unless it started on row 25) starts.
-  int lineRow_ = 1;
-  int lineColumn_ = 1;
-  std::size_t bodyOffset_ = 0;
-  int bodyRow_ = 1;
-  int bodyColumn_ = 1;
+  bool skipLineFeed_ = false;
+  LineOnScreen typedLine_;
 };
 
 }  // namespace peltaro

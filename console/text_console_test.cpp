@@ -225,5 +225,51 @@ TEST(TextConsoleRedirected, OutputGetsCrLfAndNoWrapping) {
   EXPECT_EQ(f.console.screen().at(1, 1).character, ' ');
 }
 
+// The screen and redirected output keep the same columns, so that the fit
+// rule and tabTo act alike on both.
+TEST(TextConsoleOutputs, ScreenAndRedirectedOutputCountColumnsAlike) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int columnAfter;
+  } cases[] = {
+      {"a tab from column 3 goes to 9", "ab\t", 9},
+      {"a tab at column 9 goes to 17", "12345678\t", 17},
+      {"a bell takes no column", "ab\a", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture screen;
+    screen.console.print(c.text);
+    EXPECT_EQ(screen.cursor().column, c.columnAfter);
+    Fixture redirected(/*outputIsConsole=*/false);
+    redirected.console.print(c.text);
+    redirected.console.tabTo(30);
+    EXPECT_EQ(redirected.device.output(), c.text + std::string(30 - c.columnAfter, ' '));
+  }
+}
+
+TEST(TextConsoleOutputs, TextOneLongerThanTheRoomLeftStartsANewLine) {
+  struct Case {
+    int length;
+    bool newLine;
+  } cases[] = {{21, false}, {22, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string text(c.length, 'x');
+    Fixture screen;
+    screen.console.locate(5, 60);
+    screen.console.print(text);
+    // Moved whole: row 5 keeps none of it.
+    EXPECT_EQ(rowText(screen.console.screen(), 5), c.newLine ? "" : std::string(59, ' ') + text);
+    EXPECT_EQ(screen.cursor().row, c.newLine ? 6 : 5);
+    EXPECT_EQ(screen.cursor().column, c.newLine ? 23 : 81);
+    Fixture redirected(/*outputIsConsole=*/false);
+    redirected.console.print(std::string(59, 'a'));
+    redirected.console.print(text);
+    EXPECT_EQ(redirected.device.output(), std::string(59, 'a') + (c.newLine ? "\r\n" : "") + text);
+  }
+}
+
 }  // namespace
 }  // namespace peltaro

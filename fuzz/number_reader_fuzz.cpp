@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/number_text/number_text.h"
 #include "fuzz/fuzz_input.h"
+#include "number_text/number_reading.h"
+#include "number_text/number_text.h"
 #include "platform/failure.h"
 
 namespace {

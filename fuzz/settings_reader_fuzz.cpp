@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "console/number_text/number_text.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
-#include "settings/settings_file.h"
+#include "settings/number_item.h"
+#include "settings/text_item.h"
 #include "settings/text_reader.h"
 
 namespace {

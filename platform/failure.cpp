@@ -1,38 +1,55 @@
 #include "platform/failure.h"
 
-namespace peltaro {
+#include <array>
+#include <cstddef>
 
-std::string_view failureKindName(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::IllegalFunctionCall:
-      return "IllegalFunctionCall";
-    case FailureKind::InputPastEnd:
-      return "InputPastEnd";
-    case FailureKind::Overflow:
-      return "Overflow";
-    case FailureKind::TypeMismatch:
-      return "TypeMismatch";
-    case FailureKind::PathNotFound:
-      return "PathNotFound";
-    case FailureKind::CannotCreate:
-      return "CannotCreate";
-    case FailureKind::AccessError:
-      return "AccessError";
-    case FailureKind::BadRecordNumber:
-      return "BadRecordNumber";
-    case FailureKind::ReadWriteError:
-      return "ReadWriteError";
-    case FailureKind::DiskFull:
-      return "DiskFull";
-    case FailureKind::OutOfMemory:
-      return "OutOfMemory";
-    case FailureKind::Internal:
-      return "Internal";
-    case FailureKind::PartlyWritten:
-      return "PartlyWritten";
+namespace peltaro {
+namespace {
+
+// Every kind once, in the enumeration's order: its name in the code and the
+// words the operator reads.
+struct KindWords {
+  FailureKind kind;
+  std::string_view name;
+  std::string_view message;
+};
+
+constexpr std::array kKindWords{
+    KindWords{FailureKind::IllegalFunctionCall, "IllegalFunctionCall", "Illegal function call"},
+    KindWords{FailureKind::InputPastEnd, "InputPastEnd", "Input past end of file"},
+    KindWords{FailureKind::Overflow, "Overflow", "Overflow"},
+    KindWords{FailureKind::TypeMismatch, "TypeMismatch", "Type mismatch"},
+    KindWords{FailureKind::PathNotFound, "PathNotFound", "Path not found"},
+    KindWords{FailureKind::CannotCreate, "CannotCreate", "Cannot create file"},
+    KindWords{FailureKind::AccessError, "AccessError", "Path/File access error"},
+    KindWords{FailureKind::BadRecordNumber, "BadRecordNumber", "Bad record number"},
+    KindWords{FailureKind::ReadWriteError, "ReadWriteError", "Device I/O error"},
+    KindWords{FailureKind::DiskFull, "DiskFull", "Disk full"},
+    KindWords{FailureKind::OutOfMemory, "OutOfMemory", "Out of memory"},
+    KindWords{FailureKind::Internal, "Internal", "Internal error"},
+    KindWords{FailureKind::PartlyWritten, "PartlyWritten", "Record partly written"},
+};
+
+constexpr bool inEnumerationOrder() {
+  for (std::size_t i = 0; i < kKindWords.size(); ++i) {
+    if (static_cast<std::size_t>(kKindWords[i].kind) != i) return false;
   }
-  return "Internal";
+  return kKindWords.back().kind == FailureKind::PartlyWritten;
 }
+static_assert(inEnumerationOrder(), "one row per failure kind, in the enumeration's order");
+
+// A value outside the enumeration reads as an internal error.
+const KindWords& wordsFor(FailureKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < kKindWords.size() ? kKindWords[index]
+                                   : kKindWords[static_cast<std::size_t>(FailureKind::Internal)];
+}
+
+}  // namespace
+
+std::string_view failureKindName(FailureKind kind) { return wordsFor(kind).name; }
+
+std::string_view failureMessage(FailureKind kind) { return wordsFor(kind).message; }
 
 Failure::Failure(FailureKind kind, std::string operation, std::string file)
     : kind_(kind), operation_(std::move(operation)), file_(std::move(file)) {}

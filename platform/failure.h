@@ -7,8 +7,7 @@
 namespace peltaro {
 
 /// The kinds of failure an operation can stop with: the first four are the
-/// program's own, the others the file failures. The texts that tell the user
-/// of them are the program's (console/failure_message.h).
+/// program's own, the others the file failures.
 enum class FailureKind {
   IllegalFunctionCall,
   InputPastEnd,
@@ -27,6 +26,9 @@ enum class FailureKind {
 
 /// The kind's name as written in the code, e.g. "IllegalFunctionCall".
 std::string_view failureKindName(FailureKind kind);
+
+/// The program's message for a kind of failure, e.g. "Illegal function call".
+std::string_view failureMessage(FailureKind kind);
 
 /// What a failing operation throws. Nothing catches it but the program's
 /// trap; `operation` and `file` tell where it happened, for the report of a

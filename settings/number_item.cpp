@@ -1,8 +1,9 @@
+#include "settings/number_item.h"
+
 #include <string>
 
-#include "console/number_text/number_text.h"
+#include "number_text/number_reading.h"
 #include "platform/failure.h"
-#include "settings/settings_file.h"
 
 namespace peltaro {
 

@@ -1,3 +1,5 @@
+#include "settings/number_item.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "settings/settings_file.h"
 #include "settings/text_reader.h"
 
 namespace peltaro {

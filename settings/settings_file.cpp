@@ -9,6 +9,8 @@
 #include "platform/failure.h"
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
+#include "settings/number_item.h"
+#include "settings/text_item.h"
 
 namespace peltaro {
 

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "settings/guest_settings.h"
-#include "settings/text_reader.h"
 
 namespace peltaro {
 
@@ -27,32 +26,18 @@ inline constexpr unsigned kSettingsFileMode = 0600;
 
 /// Writes `settings` to the settings file (the one found without regard to
 /// case, else a new PELTARO.CFG with mode 0600; through a symbolic link, the
-/// file it leads to). A name that is no regular file, or a file this user
-/// may not open for writing, is refused before anything is written. The
-/// file is replaced by a fully written, synced temporary renamed over it
-/// where that one can be given the old file's owner, group, extended
-/// attributes and mode and the old file has no second name; otherwise it is
-/// written in place, its old contents put back if a step fails. On failure
-/// the file is as it was (or the Failure is PartlyWritten), no temporary
-/// stays behind, and a Failure naming PELTARO.CFG is thrown.
+/// file it leads to), keeping its owner, group, mode and attributes. A name
+/// that is no regular file, or a file this user may not write, is refused
+/// before anything is written. On failure a Failure naming PELTARO.CFG is
+/// thrown, the file is as it was (or the kind is PartlyWritten) and no
+/// temporary stays behind.
 void saveSettings(const GuestSettings& settings);
 
 /// Reads the settings file's five items: path, real name, time left, credits,
 /// password. Throws Failure when the file cannot be opened or is no regular
-/// file, the failures of readTextItem and readNumberItem, and
+/// file, the failures of readTextItem and readNumberItem (text_item.h,
+/// number_item.h), and
 /// Failure(ReadWriteError, "close") when closing it fails.
 GuestSettings loadSettings();
-
-/// Reads the next text item: a quoted text up to its closing quote, or the
-/// text up to a comma or a line end with the blanks and tabs at its front and
-/// the blanks at its end removed. Throws Failure(InputPastEnd) when no item
-/// is left.
-std::string readTextItem(TextReader& reader);
-
-/// Reads the next number item: the characters up to a blank, a comma or a
-/// line end (CR LF, CR or LF), read as parseNumber reads them, with whatever
-/// follows the number ignored (an empty item is 0). Throws
-/// Failure(InputPastEnd) when no item is left, and parseNumber's failures.
-float readNumberItem(TextReader& reader);
 
 }  // namespace peltaro

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "settings/text_item.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro {

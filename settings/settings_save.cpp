@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/number_text/number_text.h"
+#include "number_text/number_text.h"
 #include "platform/dos_path.h"
 #include "platform/extended_attributes.h"
 #include "platform/failure.h"

@@ -1,7 +1,8 @@
+#include "settings/text_item.h"
+
 #include <string>
 
 #include "platform/failure.h"
-#include "settings/settings_file.h"
 
 namespace peltaro {
 

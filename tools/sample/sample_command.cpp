@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "console/failure_message.h"
 #include "platform/failure.h"
 #include "tools/sample/record_report.h"
 #include "tools/sample/sample_user_file.h"

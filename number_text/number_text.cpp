@@ -1,4 +1,4 @@
-#include "console/number_text/number_text.h"
+#include "number_text/number_text.h"
 
 #include <charconv>
 #include <cmath>

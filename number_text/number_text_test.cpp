@@ -1,4 +1,4 @@
-#include "console/number_text/number_text.h"
+#include "number_text/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "number_text/number_reading.h"
 #include "platform/failure.h"
 
 namespace peltaro {

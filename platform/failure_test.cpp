@@ -1,8 +1,6 @@
-#include "console/failure_message.h"
+#include "platform/failure.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/failure.h"
 
 namespace peltaro {
 namespace {

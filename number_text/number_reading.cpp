@@ -1,9 +1,11 @@
+#include "number_text/number_reading.h"
+
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/number_text/number_text.h"
 #include "platform/failure.h"
 
 namespace peltaro {
@@ -15,6 +17,8 @@ namespace {
 constexpr long kExponentLimit = 100000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isExponentMark(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 // Characters ignored between the characters of a decimal form.
 bool isIgnoredInside(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -90,56 +94,75 @@ class NumberScanner {
     return static_cast<float>(value);
   }
 
-  float readDecimal() {
-    bool negative = false;
-    if (more() && (current() == '+' || current() == '-')) {
-      negative = current() == '-';
-      step();
-    }
-    // The significant digits kept, without leading zeros, and the power of
-    // ten that the last of them stands for.
+  // The digits of a decimal form before its exponent: the significant ones
+  // kept, without leading zeros, and the power of ten that the last of them
+  // stands for.
+  struct Mantissa {
     std::string significant;
     long pointShift = 0;
     bool seenPoint = false;
-    while (more()) {
-      char c = current();
-      if (isDigit(c)) {
-        if (significant.empty() && c == '0') {
-          if (seenPoint) --pointShift;
-        } else if (significant.size() < kReadSignificantDigits) {
-          significant += c;
-          if (seenPoint) --pointShift;
-        } else if (!seenPoint) {
-          ++pointShift;
-        }
-      } else if (c == '.' && !seenPoint) {
-        seenPoint = true;
+  };
+
+  float readDecimal() {
+    const bool negative = readSign();
+    const Mantissa mantissa = readMantissa();
+    const std::optional<long> exponent = readExponent();
+    const long power = mantissa.pointShift + exponent.value_or(0);
+    float value = mantissa.significant.empty() ? 0.0f : toSingle(mantissa.significant, power);
+    if (more()) {
+      readDecimalSuffix(mantissa.significant, mantissa.pointShift, negative,
+                        !mantissa.seenPoint && !exponent);
+    }
+    // Zero is always positive, however it was written.
+    return negative && value != 0 ? -value : value;
+  }
+
+  // Takes a leading + or -; whether the number is negative.
+  bool readSign() {
+    if (!more() || (current() != '+' && current() != '-')) return false;
+    const bool negative = current() == '-';
+    step();
+    return negative;
+  }
+
+  Mantissa readMantissa() {
+    Mantissa mantissa;
+    for (; more(); step()) {
+      const char c = current();
+      if (c == '.' && !mantissa.seenPoint) {
+        mantissa.seenPoint = true;
+      } else if (isDigit(c)) {
+        takeDigit(c, mantissa);
       } else {
         break;
       }
-      step();
     }
-    bool seenExponent = false;
-    long exponent = 0;
-    if (more() && (current() == 'E' || current() == 'e' || current() == 'D' || current() == 'd')) {
-      seenExponent = true;
-      step();
-      bool exponentNegative = false;
-      if (more() && (current() == '+' || current() == '-')) {
-        exponentNegative = current() == '-';
-        step();
-      }
-      while (more() && isDigit(current())) {
-        if (exponent < kExponentLimit) exponent = exponent * 10 + (current() - '0');
-        step();
-      }
-      if (exponentNegative) exponent = -exponent;
-    }
+    return mantissa;
+  }
 
-    float value = significant.empty() ? 0.0f : toSingle(significant, pointShift + exponent);
-    if (more()) readDecimalSuffix(significant, pointShift, negative, !seenPoint && !seenExponent);
-    // Zero is always positive, however it was written.
-    return negative && value != 0 ? -value : value;
+  static void takeDigit(char digit, Mantissa& mantissa) {
+    const bool leadingZero = mantissa.significant.empty() && digit == '0';
+    if (!leadingZero && mantissa.significant.size() < kReadSignificantDigits) {
+      mantissa.significant += digit;
+    } else if (!leadingZero) {
+      // A digit past those kept only moves the point, before it.
+      if (!mantissa.seenPoint) ++mantissa.pointShift;
+      return;
+    }
+    if (mantissa.seenPoint) --mantissa.pointShift;
+  }
+
+  // The written exponent after E or D (either case), held at kExponentLimit,
+  // or nullopt when none is written.
+  std::optional<long> readExponent() {
+    if (!more() || !isExponentMark(current())) return std::nullopt;
+    step();
+    const bool negative = readSign();
+    long exponent = 0;
+    for (; more() && isDigit(current()); step()) {
+      if (exponent < kExponentLimit) exponent = exponent * 10 + (current() - '0');
+    }
+    return negative ? -exponent : exponent;
   }
 
   float toSingle(const std::string& digits, long power) const {
