@@ -76,7 +76,7 @@ TEST(Dialogue, AWholePassSavesWhatWasTypedFromEachKindOfInput) {
     run.run("CONFIG");
 
     EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), c.settings);
-    const std::string saved = "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
+    const std::string saved = harness::kSavedLine;
     if (c.redirected) {
       EXPECT_NE(run.device.output().find(saved), std::string::npos);
       EXPECT_NE(run.device.output().find(c.echoed), std::string::npos);
@@ -99,7 +99,7 @@ TEST(Dialogue, TheSummaryLinesUpTheValues) {
   EXPECT_EQ(run.row(4), "Set Guest's Time Left to :" + std::string(22, ' ') + "-3");
   EXPECT_EQ(run.row(5), "Set Guest's CREDIT's to :" + std::string(24, ' ') + "100");
   EXPECT_EQ(run.row(6), "Set the Guest's PASSWORD to :" + std::string(20, ' ') + "PW");
-  EXPECT_EQ(run.row(9), "Is this OK (Y/n) ? :");  // the trailing blank is cut by row()
+  EXPECT_EQ(run.row(9), harness::kQuestion);  // the trailing blank is cut by row()
   EXPECT_EQ(run.console.screen().at(9, 1).attribute, 0x0D);
   EXPECT_EQ(run.console.screen().at(3, 1).attribute, 0x0A);
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
@@ -144,7 +144,8 @@ TEST(Dialogue, AMissingUserFileEndsAtOnce) {
   ProgramRun run;
   typeLine(run.device, "c:\\nowhere\\");
   run.run("CONFIG");
-  EXPECT_EQ(run.row(2), "Whoops, I don't see C:\\NOWHERE\\USERS.DAT where you specified......");
+  EXPECT_EQ(run.row(2), std::string(harness::kUserFileScreenStart) +
+                            "C:\\NOWHERE\\USERS.DAT where you specified......");
   EXPECT_EQ(run.device.keysLeft(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
@@ -374,7 +375,7 @@ TEST(Dialogue, ANewPassKeepsTheLastPassesValuesUntilTyped) {
   ProgramRun run(/*outputIsConsole=*/true, /*inputIsConsole=*/false);
   run.device.feedInput("users.dat\rguest\r60\r100\rpw\rn");
   run.run("CONFIG");
-  EXPECT_EQ(run.row(2), "Whoops, I don't see USERS.DAT where you specified......");
+  EXPECT_EQ(run.row(2), harness::kUserFileScreen);
   EXPECT_EQ(run.program.settings().realName, "GUEST");
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }

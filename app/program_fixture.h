@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "console/memory_device.h"
 #include "console/row_text.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "userfile/user_record.h"
 

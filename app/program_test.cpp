@@ -156,7 +156,7 @@ TEST(Program, RedirectedInputEndingInAFieldShowsTheTrapsScreen) {
   testing::ProgramRun run(/*outputIsConsole=*/true, /*inputIsConsole=*/false);
   run.device.feedInput("users.dat\n");
   run.run("CONFIG");
-  EXPECT_EQ(run.row(2), "Whoops, I don't see USERS.DAT where you specified......");
+  EXPECT_EQ(run.row(2), harness::kUserFileScreen);
   EXPECT_EQ(run.console.screen().at(2, 1).attribute, 0x0C);
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
@@ -219,10 +219,8 @@ TEST(Program, AFailureWhileAnEndingScreenIsDrawnMeetsTheTrapOnlyBeforeAnEnding) 
     int row;
     std::string expected;
   } cases[] = {
-      {"not-found screen", true, "Uh, I can't find a user by the REALNAME of GUEST!!", 2,
-       "Whoops, I don't see USERS.DAT where you specified......"},
-      {"settings-file screen", false, "Config file (PELTARO.CFG) must be in current directory!", 3,
-       report},
+      {"not-found screen", true, harness::kNotFoundScreen, 2, harness::kUserFileScreen},
+      {"settings-file screen", false, harness::kSettingsScreen, 3, report},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,7 +248,7 @@ TEST(Program, RedirectedInputEndingAtTheQuestionEndsNormally) {
   testing::ProgramRun run(/*outputIsConsole=*/true, /*inputIsConsole=*/false);
   run.device.feedInput("users.dat\nguest\n60\n100\npw\n");
   EXPECT_EQ(run.run("CONFIG").signal, 0);
-  EXPECT_EQ(run.row(9), "Is this OK (Y/n) ? :");
+  EXPECT_EQ(run.row(9), harness::kQuestion);
   EXPECT_EQ(run.row(10), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }

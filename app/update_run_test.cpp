@@ -93,8 +93,8 @@ TEST(UpdateRun, APasswordOfTwentyCharactersIsWritten) {
 // which must then be unchanged.
 TEST(UpdateRun, EndsOnTheRightScreenAndLeavesTheFileAlone) {
   const std::string users = userFileBytes({"GUEST", "ALICE", "GUEST"});
-  const std::string whoops = "Whoops, I don't see USERS.DAT where you specified......";
-  const std::string settingsScreen = "Config file (PELTARO.CFG) must be in current directory!";
+  const std::string whoops = harness::kUserFileScreen;
+  const std::string settingsScreen = harness::kSettingsScreen;
   struct Case {
     const char* name;
     std::optional<std::string> settings;
@@ -108,7 +108,7 @@ TEST(UpdateRun, EndsOnTheRightScreenAndLeavesTheFileAlone) {
       {"not found", settingsFile("USERS.DAT", "BOB", "60", "100", "PW"), users,
        "Uh, I can't find a user by the REALNAME of BOB!!"},
       {"name only in record 1", settingsFile("USERS.DAT", "GUEST", "60", "100", "PW"),
-       userFileBytes({"GUEST", "ALICE"}), "Uh, I can't find a user by the REALNAME of GUEST!!"},
+       userFileBytes({"GUEST", "ALICE"}), harness::kNotFoundScreen},
       {"name only in a partial last record", settingsFile("USERS.DAT", "BOB", "60", "100", "PW"),
        userFileBytes({"A", "B", "BOB"}).substr(0, 2 * kUserRecordSize + 100),
        "Uh, I can't find a user by the REALNAME of BOB!!"},
@@ -116,7 +116,7 @@ TEST(UpdateRun, EndsOnTheRightScreenAndLeavesTheFileAlone) {
        settingsFile("USERS.DAT", "Guest", "60", "100", "PW"), users,
        "Uh, I can't find a user by the REALNAME of Guest!!"},
       {"missing directory", settingsFile("NOPE\\USERS.DAT", "GUEST", "60", "100", "PW"), users,
-       "Whoops, I don't see NOPE\\USERS.DAT where you specified......"},
+       std::string(harness::kUserFileScreenStart) + "NOPE\\USERS.DAT where you specified......"},
       {"time left overflows", settingsFile("USERS.DAT", "GUEST", "32767.5", "100", "PW"), users,
        "The guest's time left in PELTARO.CFG, 32767.5, does not round into -32768 to 32767: no "
        "user record was changed."},
@@ -188,7 +188,7 @@ TEST(UpdateRun, MessageOfALongPathWrapsAndTheCursorFollows) {
   harness::writeFile(dir / "PELTARO.CFG", settingsFile(path, "GUEST", "60", "100", "PW"));
   ProgramRun run;
   run.run("");
-  EXPECT_EQ(run.row(2), "Whoops, I don't see " + path);
+  EXPECT_EQ(run.row(2), harness::kUserFileScreenStart + path);
   EXPECT_EQ(run.row(3), " where you specified......");
   EXPECT_EQ(run.console.screen().cursorRow(), 6);
   EXPECT_EQ(run.console.screen().cursorColumn(), 1);
@@ -199,7 +199,7 @@ TEST(UpdateRun, AMissingUserFileIsCreatedEmptyAndNotFound) {
   harness::writeFile(dir / "PELTARO.CFG", settingsFile("USERS.DAT", "GUEST", "60", "100", "PW"));
   ProgramRun run;
   run.run("");
-  EXPECT_EQ(run.row(2), "Uh, I can't find a user by the REALNAME of GUEST!!");
+  EXPECT_EQ(run.row(2), harness::kNotFoundScreen);
   EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), "");
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro::faults {
@@ -113,21 +114,13 @@ Launch dialogueRun(const std::filesystem::path& directory);
 /// Whether `text` holds `part` anywhere: a run's output one of the lines below, say.
 bool holds(std::string_view text, std::string_view part);
 
-/// The failure screen for a user file USERS.DAT that cannot be used.
-inline constexpr const char* kUserFileScreen =
-    "Whoops, I don't see USERS.DAT where you specified......";
-/// The failure screen for a settings file that cannot be read.
-inline constexpr const char* kSettingsScreen =
-    "Config file (PELTARO.CFG) must be in current directory!";
-/// The not-found screen for the guest GUEST of kDialogueSettings.
-inline constexpr const char* kNotFoundScreen = "Uh, I can't find a user by the REALNAME of GUEST!!";
-/// The question after the dialogue's entries, as its row shows it.
-inline constexpr const char* kQuestion = "Is this OK (Y/n) ? :";
-/// The line after a completed save.
-inline constexpr const char* kSavedLine =
-    "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";
-/// The line after a completed update run.
-inline constexpr const char* kUpdatedLine = "\r\nAll done!!!!\r\n";
+// The screens' texts, from the harness that holds them for every test.
+using harness::kNotFoundScreen;
+using harness::kQuestion;
+using harness::kSavedLine;
+using harness::kSettingsScreen;
+using harness::kUpdatedLine;
+using harness::kUserFileScreen;
 
 /// Whether this process may run programs as nobody (it is root and setpriv
 /// works); the reason when it cannot.
