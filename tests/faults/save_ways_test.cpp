@@ -144,7 +144,13 @@ TEST(SaveWays, ANameThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
     if (row.throughLink) fs::create_symlink("special", dir / "PELTARO.CFG");
     const std::vector<std::string> before = entries(dir.work());
 
-    expectRefused(runProgram(dialogueRun(dir.work())));
+    // Not even opened: opening a device or a FIFO may itself do something.
+    Launch launch = dialogueRun(dir.work());
+    launch.fault = noFaultOn("*" + special.filename().string());
+    launch.traceCalls = true;
+    const RunResult result = runProgram(launch);
+    expectRefused(result);
+    for (const TracedCall& call : result.calls) EXPECT_NE(call.operation, "open");
     struct stat status {};
     ASSERT_EQ(::lstat(special.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & S_IFMT, row.kind);
