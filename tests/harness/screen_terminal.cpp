@@ -140,18 +140,25 @@ void ScreenTerminal::type(std::string_view bytes) { screenCommand({"stuff", stuf
 
 std::vector<std::string> ScreenTerminal::rows() const {
   static std::atomic<int> copies{0};
-  const std::filesystem::path file = files() / ("hardcopy-" + std::to_string(copies++));
-  // The server writes the copy when it gets to the command; wait for it.
+  const std::string name = "hardcopy-" + std::to_string(copies++);
+  const std::filesystem::path file = files() / name;
+  const std::filesystem::path marker = files() / (name + "-written");
+  // The server takes the commands in turn, each when it gets to it, and a
+  // copy's file exists before its text is in it. The marker's copy is begun
+  // only once the first copy is written whole.
   try {
     screenCommand({"hardcopy", file.string()});
+    screenCommand({"hardcopy", marker.string()});
   } catch (const std::runtime_error&) {
     return {};  // not started yet, or already gone
   }
-  if (!pollUntil([&] { return std::filesystem::exists(file); }, kCopyTimeout, kCopyPollInterval)) {
+  if (!pollUntil([&] { return std::filesystem::exists(marker); }, kCopyTimeout,
+                 kCopyPollInterval)) {
     return {};
   }
   const std::string text = readFile(file);
   std::filesystem::remove(file);
+  std::filesystem::remove(marker);
   return splitRows(text, " ");
 }
 

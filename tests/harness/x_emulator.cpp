@@ -89,7 +89,10 @@ RecordedCommandOptions XEmulator::underScript(RecordedCommandOptions options,
   // -e: script ends with the command's exit code; -f: the copy is written
   // as the output comes. Its process id is kept: when the emulator goes,
   // script waits for its command, which may be waiting for keys.
-  const std::string script = "echo $$ > " + shellQuote((files / kScriptPidFile).string()) +
+  // The id goes through a temporary, so that it is never read half written.
+  const std::string pidFile = (files / kScriptPidFile).string();
+  const std::string script = "echo $$ > " + shellQuote(pidFile + ".tmp") + " && mv " +
+                             shellQuote(pidFile + ".tmp") + " " + shellQuote(pidFile) +
                              "; exec script -qfec " + shellQuote(options.command) + " " +
                              shellQuote((files / kOutputFile).string()) + " > /dev/null";
   options.command = "sh -c " + shellQuote(script);
