@@ -134,7 +134,9 @@ void expectAWholeDialogue(const std::vector<DialogueStep>& steps, LastScreen las
   TempDir dir;
   addAnEmptyUserFile(dir);
   Terminal terminal(peltaroIn(dir, "CONFIG"));
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kTimeout));
+  // The form is drawn from the top down and may reach the terminal in
+  // pieces: once its lower rows show, all it is checked for is there.
+  ASSERT_TRUE(terminal.waitFor("Set the guest users password to?", kTimeout));
   ASSERT_NO_FATAL_FAILURE(expectTheForm(terminal.rows()));
   for (const DialogueStep& step : steps) {
     SCOPED_TRACE(step.edit);
