@@ -47,7 +47,7 @@ std::vector<std::string> asOrdinaryUser(const TempDir& dir, std::vector<std::str
 }
 
 TEST(CiPackages, AnOrdinaryUserIsToldWhatToInstallAndNothingElseHappens) {
-  if (harness::runCommand({"sh", "-c", "command -v dpkg"}).exitCode != 0) {
+  if (!harness::isOnPath("dpkg")) {
     GTEST_SKIP() << "no dpkg: not a Debian system";
   }
   TempDir dir;
@@ -69,7 +69,7 @@ TEST(CiPackages, AnOrdinaryUserIsToldWhatToInstallAndNothingElseHappens) {
 
 // The compiler runtime follows the clang on the PATH, whichever its version.
 TEST(CiPackages, TheCompilerRuntimeNamedIsThatOfTheInstalledClang) {
-  if (harness::runCommand({"sh", "-c", "command -v dpkg"}).exitCode != 0) {
+  if (!harness::isOnPath("dpkg")) {
     GTEST_SKIP() << "no dpkg: not a Debian system";
   }
   TempDir dir;

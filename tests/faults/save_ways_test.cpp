@@ -53,9 +53,7 @@ void setOwner(const fs::path& path, int owner, int group) {
 std::optional<std::string> missingTools(std::initializer_list<const char*> tools) {
   for (const char* tool : tools) {
     try {
-      if (harness::runCommand({"sh", "-c", std::string("command -v ") + tool}).exitCode == 0) {
-        continue;
-      }
+      if (harness::isOnPath(tool)) continue;
     } catch (const std::system_error&) {
     }
     return std::string(tool) + " is not installed (Debian packages attr and acl)";

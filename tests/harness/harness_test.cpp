@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/harness/pty_session.h"
+#include "tests/harness/run_command.h"
 #include "tests/harness/screen.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
@@ -95,6 +96,13 @@ TEST(TempDirTest, HoldsFilesAndGoesWithThem) {
     EXPECT_THROW(readFile(dir / "missing"), std::runtime_error);
   }
   EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+// The name is looked up as one word, never run as a command line.
+TEST(RunCommandTest, IsOnPathFindsProgramsByName) {
+  EXPECT_TRUE(isOnPath("sh"));
+  EXPECT_FALSE(isOnPath("peltaro-no-such-program"));
+  EXPECT_FALSE(isOnPath("peltaro-no-such-program || true"));
 }
 
 TEST(TmuxTerminalTest, ShowsColoursCursorAndTheWholeScreen) {

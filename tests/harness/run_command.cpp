@@ -92,6 +92,10 @@ CommandResult runCommand(const std::vector<std::string>& argv) {
   return result;
 }
 
+bool isOnPath(std::string_view program) {
+  return runCommand({"sh", "-c", "command -v " + shellQuote(program)}).exitCode == 0;
+}
+
 std::string withoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;

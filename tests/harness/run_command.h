@@ -18,6 +18,10 @@ struct CommandResult {
 /// cannot be started at all, e.g. when the program does not exist.
 CommandResult runCommand(const std::vector<std::string>& argv);
 
+/// Whether the shell finds `program` on PATH. Throws std::system_error when
+/// no shell can be started.
+bool isOnPath(std::string_view program);
+
 /// `text` without the line ends at its end, as one line of a command's output is used.
 std::string withoutLineEnd(std::string text);
 

@@ -71,8 +71,7 @@ std::optional<std::string> XEmulator::unavailableReason(Emulator emulator) {
   try {
     for (const std::string_view program : {std::string_view("Xvfb"), std::string_view("xdotool"),
                                            std::string_view("script"), launch.program}) {
-      const CommandResult found = runCommand({"sh", "-c", "command -v " + std::string(program)});
-      if (found.exitCode != 0) {
+      if (!isOnPath(program)) {
         return std::string(program) + " is not installed (apt-get install xvfb xdotool " +
                std::string(launch.name) + ")";
       }

@@ -20,8 +20,7 @@ std::optional<std::string> XtermTerminal::unavailableReason() {
   static const std::optional<std::string> reason = []() -> std::optional<std::string> {
     try {
       for (const char* program : {"Xvfb", "xterm", "xdotool"}) {
-        const CommandResult found = runCommand({"sh", "-c", std::string("command -v ") + program});
-        if (found.exitCode != 0) {
+        if (!isOnPath(program)) {
           return std::string(program) + " is not installed (apt-get install xvfb xterm xdotool)";
         }
       }
