@@ -66,10 +66,7 @@ std::uint64_t allocationsOfUpdateRun(const GuestFixture& fixture) {
   const std::uint64_t before = allocationsSoFar();
   run.run("");
   const std::uint64_t count = allocationsSoFar() - before;
-  if (!fixture.guestIsReset()) {
-    throw std::runtime_error("the in-process update run did not reset the guest in " +
-                             fixture.userFile().string());
-  }
+  fixture.requireGuestReset("the in-process update run");
   return count;
 }
 

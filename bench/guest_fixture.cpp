@@ -155,4 +155,18 @@ bool GuestFixture::guestIsReset() const {
   return getInt32(record, kCreditsOffset) == kConfiguredCredits;
 }
 
+void GuestFixture::requireGuestReset(std::string_view run) const {
+  if (!guestIsReset()) {
+    throw std::runtime_error(std::string(run) + " did not reset the guest in " +
+                             userFile_.string());
+  }
+}
+
+ChildRun updateOnce(const GuestFixture& fixture, const std::string& binary, PeakTracking tracking) {
+  fixture.spoilGuest();
+  const ChildRun run = runProgram(binary, fixture.directory(), tracking);
+  fixture.requireGuestReset();
+  return run;
+}
+
 }  // namespace peltaro::bench

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "bench/measure.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro::bench {
@@ -42,6 +44,9 @@ class GuestFixture {
   void spoilGuest() const;
   /// Whether the guest's record holds the configured credits.
   bool guestIsReset() const;
+  /// Throws std::runtime_error, naming `run` and the file, unless the guest
+  /// is reset.
+  void requireGuestReset(std::string_view run = "the update run") const;
 
  private:
   harness::TempDir directory_;
@@ -49,5 +54,9 @@ class GuestFixture {
   std::int32_t records_;
   FileAge age_;
 };
+
+/// Spoils the guest, runs the update run `binary` once in the fixture's
+/// directory and requires the guest reset by it.
+ChildRun updateOnce(const GuestFixture& fixture, const std::string& binary, PeakTracking tracking);
 
 }  // namespace peltaro::bench

@@ -11,32 +11,22 @@ namespace {
 
 constexpr const char* kTrueProgram = "/bin/true";
 
-void requireReset(const GuestFixture& fixture) {
-  if (!fixture.guestIsReset()) {
-    throw std::runtime_error("the update run did not reset the guest in " +
-                             fixture.userFile().string());
-  }
-}
-
 }  // namespace
 
 SilentTerminalFigures measureSilentTerminal(const GuestFixture& fixture, const std::string& binary,
                                             int rounds) {
-  std::vector<double> redirected;
-  std::vector<double> silent;
-  for (int round = 0; round <= rounds; ++round) {
-    // Each round starts with the other one, so that neither always comes first.
-    for (int step = 0; step < 2; ++step) {
-      const bool onTerminal = (round + step) % 2 == 1;
-      fixture.spoilGuest();
-      const double seconds =
-          onTerminal ? runOnSilentTerminal(binary, fixture.directory()).seconds
-                     : runProgram(binary, fixture.directory(), PeakTracking::Off).seconds;
-      requireReset(fixture);
-      if (round > 0) (onTerminal ? silent : redirected).push_back(seconds);
-    }
-  }
-  return {median(redirected), median(silent), rounds};
+  const auto times = alternatingRounds(
+      {
+          [&] { return updateOnce(fixture, binary, PeakTracking::Off).seconds; },
+          [&] {
+            fixture.spoilGuest();
+            const double seconds = runOnSilentTerminal(binary, fixture.directory()).seconds;
+            fixture.requireGuestReset();
+            return seconds;
+          },
+      },
+      rounds);
+  return {median(times[0]), median(times[1]), rounds};
 }
 
 StartUpFigures measureStartUp(const std::string& binary, int runs) {

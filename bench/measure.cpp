@@ -140,6 +140,20 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+std::vector<std::vector<double>> alternatingRounds(const std::vector<std::function<double()>>& runs,
+                                                   int rounds) {
+  const std::size_t count = runs.size();
+  std::vector<std::vector<double>> times(count);
+  for (int round = 0; round <= rounds; ++round) {
+    for (std::size_t step = 0; step < count; ++step) {
+      const std::size_t run = (static_cast<std::size_t>(round) + step) % count;
+      const double seconds = runs[run]();
+      if (round > 0) times[run].push_back(seconds);
+    }
+  }
+  return times;
+}
+
 Spread spreadOf(const std::vector<double>& values) {
   const double middle = median(values);
   const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct Spread {
 
 /// The spread of `values`; throws as median does.
 Spread spreadOf(const std::vector<double>& values);
+
+/// Runs each of `runs` once a round, each round starting with the next one
+/// so that none always follows the same one, after an untimed round that
+/// warms what they share: each run's `rounds` times, in the order of `runs`.
+std::vector<std::vector<double>> alternatingRounds(const std::vector<std::function<double()>>& runs,
+                                                   int rounds);
 
 /// Whether a child's own peak memory is read at its exit (it then runs traced).
 enum class PeakTracking { Off, AtExit };

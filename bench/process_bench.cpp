@@ -1,8 +1,5 @@
 #include "bench/process_bench.h"
 
-#include <functional>
-#include <stdexcept>
-
 namespace peltaro::bench {
 
 std::vector<std::string> catCommand(const std::filesystem::path& file) {
@@ -16,29 +13,13 @@ std::vector<std::string> ddCommand(const std::filesystem::path& file) {
 ProcessFigures measureProcesses(const GuestFixture& fixture, const std::string& binary,
                                 int rounds) {
   const std::filesystem::path& directory = fixture.directory();
-  const std::function<double()> programs[] = {
-      [&] {
-        fixture.spoilGuest();
-        const double seconds = runProgram(binary, directory, PeakTracking::Off).seconds;
-        if (!fixture.guestIsReset()) {
-          throw std::runtime_error("the update run did not reset the guest in " +
-                                   fixture.userFile().string());
-        }
-        return seconds;
+  const auto times = alternatingRounds(
+      {
+          [&] { return updateOnce(fixture, binary, PeakTracking::Off).seconds; },
+          [&] { return runCommand(catCommand(fixture.userFile()), directory).seconds; },
+          [&] { return runCommand(ddCommand(fixture.userFile()), directory).seconds; },
       },
-      [&] { return runCommand(catCommand(fixture.userFile()), directory).seconds; },
-      [&] { return runCommand(ddCommand(fixture.userFile()), directory).seconds; },
-  };
-  constexpr int kPrograms = 3;
-  std::vector<double> times[kPrograms];
-  for (int round = 0; round <= rounds; ++round) {
-    // Each round starts with another program, so that none always follows the same one.
-    for (int step = 0; step < kPrograms; ++step) {
-      const int program = (round + step) % kPrograms;
-      const double seconds = programs[program]();
-      if (round > 0) times[program].push_back(seconds);
-    }
-  }
+      rounds);
   return {spreadOf(times[0]), spreadOf(times[1]), spreadOf(times[2]), rounds};
 }
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -40,17 +39,6 @@ class Descriptor {
  private:
   int descriptor_;
 };
-
-// Runs the update run once and checks that it reset the guest.
-ChildRun updateOnce(const GuestFixture& fixture, const std::string& binary, PeakTracking tracking) {
-  fixture.spoilGuest();
-  const ChildRun run = runProgram(binary, fixture.directory(), tracking);
-  if (!fixture.guestIsReset()) {
-    throw std::runtime_error("the update run did not reset the guest in " +
-                             fixture.userFile().string());
-  }
-  return run;
-}
 
 // Writes back what the bench changed in the file, then asks the system to
 // forget the file's cached pages. No other file's pages are touched.
@@ -116,28 +104,20 @@ std::uint64_t readSequentially(const std::filesystem::path& file) {
 }
 
 ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, int rounds) {
-  const std::function<double()> scans[] = {
-      [&] { return updateOnce(fixture, binary, PeakTracking::Off).seconds; },
-      [&] {
-        const Clock::time_point start = Clock::now();
-        const std::int32_t found = findByRecordReads(fixture.userFile(), kGuestName);
-        const double seconds = secondsSince(start);
-        if (found != fixture.records())
-          throw std::runtime_error("the record reads missed the guest");
-        return seconds;
+  const auto times = alternatingRounds(
+      {
+          [&] { return updateOnce(fixture, binary, PeakTracking::Off).seconds; },
+          [&] {
+            const Clock::time_point start = Clock::now();
+            const std::int32_t found = findByRecordReads(fixture.userFile(), kGuestName);
+            const double seconds = secondsSince(start);
+            if (found != fixture.records())
+              throw std::runtime_error("the record reads missed the guest");
+            return seconds;
+          },
+          [&] { return timeSequentialRead(fixture); },
       },
-      [&] { return timeSequentialRead(fixture); },
-  };
-  constexpr int kScans = 3;
-  std::vector<double> times[kScans];
-  for (int round = 0; round <= rounds; ++round) {
-    // Each round starts with another scan, so that none always follows the same one.
-    for (int step = 0; step < kScans; ++step) {
-      const int scan = (round + step) % kScans;
-      const double seconds = scans[scan]();
-      if (round > 0) times[scan].push_back(seconds);
-    }
-  }
+      rounds);
   return {median(times[0]), median(times[1]), median(times[2]), rounds};
 }
 
@@ -163,10 +143,7 @@ ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& 
       double seconds = 0;
       if (scan == UpdateRun) {
         seconds = runProgram(binary, fixture.directory(), PeakTracking::Off).seconds;
-        if (!fixture.guestIsReset()) {
-          throw std::runtime_error("the update run did not reset the guest in " +
-                                   fixture.userFile().string());
-        }
+        fixture.requireGuestReset();
       } else if (scan == Cat) {
         seconds = runCommand(catCommand(fixture.userFile()), fixture.directory()).seconds;
       } else {
