@@ -7,10 +7,10 @@
 #include <functional>
 #include <iterator>
 
+#include "app/builtin_form.h"
+#include "app/number_entry.h"
 #include "app/program.h"
 #include "app/upper_case.h"
-#include "console/builtin_form.h"
-#include "console/number_entry.h"
 #include "number_text/number_reading.h"
 #include "number_text/number_text.h"
 #include "platform/dos_path.h"

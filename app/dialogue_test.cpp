@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "app/program_fixture.h"
-#include "console/builtin_form.h"
+#include "app/builtin_form.h"
 #include "number_text/number_reading.h"
 #include "number_text/number_text.h"
+#include "testing/program_fixture.h"
 
 namespace peltaro {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_fixture.h"
+#include "testing/program_fixture.h"
 
 namespace peltaro {
 namespace {

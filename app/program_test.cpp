@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "app/program_fixture.h"
 #include "platform/failure.h"
 #include "platform/termination.h"
+#include "testing/program_fixture.h"
 
 namespace peltaro {
 namespace {

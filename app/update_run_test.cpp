@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/program_fixture.h"
+#include "testing/program_fixture.h"
 
 namespace peltaro {
 namespace {

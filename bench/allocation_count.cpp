@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/program_fixture.h"
+#include "testing/program_fixture.h"
 
 namespace {
 

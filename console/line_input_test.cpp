@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "console/memory_device.h"
 #include "console/text_console.h"
 #include "platform/failure.h"
+#include "testing/memory_device.h"
 
 namespace peltaro {
 namespace {
@@ -187,8 +187,13 @@ TEST(LineInput, RedirectedInputEndsWithAFailure) {
 TEST(LineInput, RedirectedControlBytesAreRefusedOrTyped) {
   MemoryDevice device(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
   TextConsole console(device);
-  device.feedInput(std::string("a\0b\x01\x07" "c\r\n", 9));
-  EXPECT_EQ(console.readLine(), "ab\x01" "c");
+  device.feedInput(
+      std::string("a\0b\x01\x07"
+                  "c\r\n",
+                  9));
+  EXPECT_EQ(console.readLine(),
+            "ab\x01"
+            "c");
   EXPECT_EQ(device.bells(), 2);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/row_text.h"
+#include "testing/row_text.h"
 
 namespace peltaro {
 namespace {

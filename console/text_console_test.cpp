@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/memory_device.h"
-#include "console/row_text.h"
 #include "platform/failure.h"
+#include "testing/memory_device.h"
+#include "testing/row_text.h"
 
 namespace peltaro {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "console/console_device.h"
 #include "console/line_editor.h"
-#include "console/memory_device.h"
 #include "console/text_console.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
+#include "testing/memory_device.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "app/program_fixture.h"
+#include "testing/program_fixture.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"

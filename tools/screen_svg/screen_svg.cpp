@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/builtin_form.h"
+#include "app/builtin_form.h"
 #include "console/cell.h"
-#include "console/memory_device.h"
 #include "console/screen_image.h"
 #include "console/text_console.h"
 #include "platform/cp437.h"
+#include "testing/memory_device.h"
 
 namespace peltaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/builtin_form.h"
+#include "app/builtin_form.h"
 
 #include <array>
 #include <cstddef>

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/program.h"
-#include "console/memory_device.h"
-#include "console/row_text.h"
+#include "testing/memory_device.h"
+#include "testing/row_text.h"
 #include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "userfile/user_record.h"

@@ -1,13 +1,13 @@
-#include "console/number_entry.h"
+#include "app/number_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "console/memory_device.h"
-#include "console/row_text.h"
 #include "console/text_console.h"
+#include "testing/memory_device.h"
+#include "testing/row_text.h"
 
 namespace peltaro {
 namespace {

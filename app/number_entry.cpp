@@ -1,4 +1,4 @@
-#include "console/number_entry.h"
+#include "app/number_entry.h"
 
 #include <optional>
 
