@@ -108,6 +108,7 @@ void Program::end(Ending ending, const Happened& happened) {
       if (happened.failure->kind() == FailureKind::PartlyWritten) {
         partlyWritten_ = happened.failure->file();
       }
+      failureCause_ = happened.failure->cause();
       drawFailureScreen(*trap_);
       return;
     case Ending::UntrappedReport:
@@ -180,6 +181,9 @@ void Program::drawMessageScreen(std::string_view first, std::string_view value,
   console_.print(value);
   console_.print(last);
   console_.newLine();
+  // The fixed screen names the file its trap guards, whatever failed; the
+  // line under it names what did.
+  if (!failureCause_.empty()) console_.printLine(failureCause_);
   // Every other failure leaves the file it failed on as it was; this one
   // must say so.
   if (partlyWritten_ == kSettingsFileName) {

@@ -70,6 +70,8 @@ class Program {
   bool ending_ = false;
   // The file that the failure left half old, half new, if any.
   std::optional<std::string> partlyWritten_;
+  // What really failed, shown under the trap's screen; empty if unknown.
+  std::string failureCause_;
   int signal_ = 0;
 };
 

@@ -146,6 +146,34 @@ TEST(UpdateRun, EndsOnTheRightScreenAndLeavesTheFileAlone) {
   }
 }
 
+// The fixed screen names the file its trap guards; the line under it names
+// what really failed, before the two empty lines that end every screen.
+TEST(UpdateRun, AFailureScreenNamesWhatReallyFailedUnderItsMessage) {
+  const struct {
+    const char* name;
+    bool settingsIsDirectory;
+    std::string screen;
+    std::string cause;
+  } cases[] = {
+      {"settings missing", false, harness::kSettingsScreen,
+       "PELTARO.CFG could not be opened: No such file or directory"},
+      {"settings a directory", true, harness::kSettingsScreen,
+       "PELTARO.CFG could not be opened: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory dir;
+    if (c.settingsIsDirectory) std::filesystem::create_directory(dir / "PELTARO.CFG");
+    ProgramRun run;
+    run.run("");
+    EXPECT_EQ(run.row(2), c.screen);
+    EXPECT_EQ(run.row(3), c.cause);
+    EXPECT_EQ(run.console.screen().at(3, 1).attribute, 0x0C);
+    EXPECT_EQ(run.row(4) + run.row(5), "");
+    EXPECT_EQ(run.console.screen().cursorRow(), 6);
+  }
+}
+
 // The scan reads the file in blocks of whole records: the first holds
 // records 2 to 670, the next 671 to 1339. A guest at either edge of a block is
 // found, and only the first one is changed.

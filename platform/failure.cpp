@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <system_error>
+#include <utility>
 
 namespace peltaro {
 namespace {
@@ -51,7 +53,19 @@ std::string_view failureKindName(FailureKind kind) { return wordsFor(kind).name;
 
 std::string_view failureMessage(FailureKind kind) { return wordsFor(kind).message; }
 
-Failure::Failure(FailureKind kind, std::string operation, std::string file)
-    : kind_(kind), operation_(std::move(operation)), file_(std::move(file)) {}
+std::string systemCause(std::string_view file, std::string_view notDone, int error) {
+  std::string cause(file);
+  cause += " could not be ";
+  cause += notDone;
+  cause += ": ";
+  cause += std::generic_category().message(error);
+  return cause;
+}
+
+Failure::Failure(FailureKind kind, std::string operation, std::string file, std::string cause)
+    : kind_(kind),
+      operation_(std::move(operation)),
+      file_(std::move(file)),
+      cause_(std::move(cause)) {}
 
 }  // namespace peltaro

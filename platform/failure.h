@@ -30,16 +30,25 @@ std::string_view failureKindName(FailureKind kind);
 /// The program's message for a kind of failure, e.g. "Illegal function call".
 std::string_view failureMessage(FailureKind kind);
 
+/// The line that names a system call's failure for the operator: `file`,
+/// what could not be done to it and the system's reason for `error`, e.g.
+/// "PELTARO.CFG could not be written: Permission denied".
+std::string systemCause(std::string_view file, std::string_view notDone, int error);
+
 /// What a failing operation throws. Nothing catches it but the program's
 /// trap; `operation` and `file` tell where it happened, for the report of a
-/// failure that no trap catches.
+/// failure that no trap catches. `cause`, where the thrower knows it, is the
+/// one line that says what really failed; the trap shows it under its fixed
+/// screen, which names only the file it guards.
 class Failure : public std::exception {
  public:
-  Failure(FailureKind kind, std::string operation, std::string file = {});
+  Failure(FailureKind kind, std::string operation, std::string file = {}, std::string cause = {});
 
   FailureKind kind() const { return kind_; }
   const std::string& operation() const { return operation_; }
   const std::string& file() const { return file_; }
+  /// Empty when the thrower knows nothing more than the kind.
+  const std::string& cause() const { return cause_; }
   /// The kind's name; what the user is told is the program's to choose.
   const char* what() const noexcept override { return failureKindName(kind_).data(); }
 
@@ -47,6 +56,7 @@ class Failure : public std::exception {
   FailureKind kind_;
   std::string operation_;
   std::string file_;
+  std::string cause_;
 };
 
 }  // namespace peltaro

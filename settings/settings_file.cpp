@@ -16,8 +16,9 @@ namespace peltaro {
 
 namespace {
 
-[[noreturn]] void fail(FailureKind kind, const char* operation) {
-  throw Failure(kind, operation, std::string(kSettingsFileName));
+[[noreturn]] void fail(FailureKind kind, const char* operation, const char* notDone, int error) {
+  throw Failure(kind, operation, std::string(kSettingsFileName),
+                systemCause(kSettingsFileName, notDone, error));
 }
 
 // The settings file open for reading: closed by close(), whose failure is
@@ -35,7 +36,7 @@ class ReadDescriptor {
   void close() {
     const int error = closeDescriptor(descriptor_);
     descriptor_ = -1;
-    if (error != 0) fail(FailureKind::ReadWriteError, "close");
+    if (error != 0) fail(FailureKind::ReadWriteError, "close", "closed", error);
   }
 
  private:
@@ -49,7 +50,7 @@ int openForReading(const std::string& path) {
   if (descriptor < 0) {
     int error = errno;
     fail(error == ENOENT || error == ENOTDIR ? FailureKind::PathNotFound : FailureKind::AccessError,
-         "open");
+         "open", "opened", error);
   }
   return descriptor;
 }

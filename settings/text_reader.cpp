@@ -52,7 +52,10 @@ bool TextReader::fill() {
   // that grows meanwhile still reads as ended.
   if (exhausted_) return false;
   const TransferResult result = readFull(descriptor_, buffer_.data(), buffer_.size());
-  if (!result.complete()) throw Failure(FailureKind::ReadWriteError, "read", fileName_);
+  if (!result.complete()) {
+    throw Failure(FailureKind::ReadWriteError, "read", fileName_,
+                  systemCause(fileName_, "read", result.error));
+  }
   // A block that is not full ends at the end of the file.
   exhausted_ = result.done < buffer_.size();
   position_ = 0;

@@ -274,7 +274,8 @@ TEST(RedirectedProgram, UpdateRunWithNoTerminalAndNoInput) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(readFile(dir / "out"),
             "\r\n- PELTARO v1.00 -  By Tambrelwicker\r\n\r\nReading the config file....\r\n"
-            "\r\nConfig file (PELTARO.CFG) must be in current directory!\r\n\r\n\r\n");
+            "\r\nConfig file (PELTARO.CFG) must be in current directory!\r\n"
+            "PELTARO.CFG could not be opened: No such file or directory\r\n\r\n\r\n");
 }
 
 }  // namespace
