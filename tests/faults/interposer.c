@@ -296,7 +296,12 @@ EXPORT int __openat64_2(int dir, const char* path, int flags) {
 /* A short transfer moves half of what was asked, at least one byte. */
 static size_t shortened(size_t count) { return count > 1 ? count / 2 : count; }
 
-static ssize_t readOn(int fd, void* buffer, size_t count, const off_t* offset, const char* op) {
+enum { READING, WRITING };
+
+/* A read or write (`direction`), at `offset` when not NULL, struck when it
+ * is the chosen call. */
+static ssize_t transferOn(int fd, void* buffer, size_t count, const off_t* offset, const char* op,
+                          int direction) {
   configure();
   int error = 0;
   const int struck = isTracked(fd) && strikesAt(op, offset != NULL ? *offset : -1, count, &error);
@@ -308,10 +313,23 @@ static ssize_t readOn(int fd, void* buffer, size_t count, const off_t* offset, c
     count = shortened(count);
   }
   if (struck && action == ACTION_CHANGE) changeFile(fd);
-  const ssize_t result =
-      offset != NULL ? realPread(fd, buffer, count, *offset) : realRead(fd, buffer, count);
+  ssize_t result;
+  if (direction == WRITING) {
+    result = offset != NULL ? realPwrite(fd, buffer, count, *offset) : realWrite(fd, buffer, count);
+  } else {
+    result = offset != NULL ? realPread(fd, buffer, count, *offset) : realRead(fd, buffer, count);
+  }
   if (struck) afterStrike();
   return result;
+}
+
+static ssize_t readOn(int fd, void* buffer, size_t count, const off_t* offset, const char* op) {
+  return transferOn(fd, buffer, count, offset, op, READING);
+}
+
+static ssize_t writeOn(int fd, const void* buffer, size_t count, const off_t* offset,
+                       const char* op) {
+  return transferOn(fd, (void*)buffer, count, offset, op, WRITING);
 }
 
 EXPORT ssize_t read(int fd, void* buffer, size_t count) {
@@ -334,25 +352,6 @@ EXPORT ssize_t __pread_chk(int fd, void* buffer, size_t count, off_t offset, siz
 EXPORT ssize_t __pread64_chk(int fd, void* buffer, size_t count, off_t offset, size_t size) {
   (void)size;
   return readOn(fd, buffer, count, &offset, "pread");
-}
-
-static ssize_t writeOn(int fd, const void* buffer, size_t count, const off_t* offset,
-                       const char* op) {
-  configure();
-  int error = 0;
-  const int struck = isTracked(fd) && strikesAt(op, offset != NULL ? *offset : -1, count, &error);
-  if (struck && !carriesOut()) {
-    if (error != 0) {
-      errno = error;
-      return -1;
-    }
-    count = shortened(count);
-  }
-  if (struck && action == ACTION_CHANGE) changeFile(fd);
-  const ssize_t result =
-      offset != NULL ? realPwrite(fd, buffer, count, *offset) : realWrite(fd, buffer, count);
-  if (struck) afterStrike();
-  return result;
 }
 
 EXPORT ssize_t write(int fd, const void* buffer, size_t count) {
