@@ -254,6 +254,7 @@ TEST(Dialogue, PlainLinesPromptEachEntryWithTheFormsLabel) {
 // line end: in an answer file of CR LF lines, as the host's own system writes
 // them, the LF, which confirms. A bare LF is one line end, and the byte after
 // it the answer; an "n" there starts the next pass with the byte after it.
+// An LF CR pair is one line end as well, and the answer follows its CR.
 TEST(Dialogue, RedirectedAnswerIsTheByteAfterThePasswordsLineEnd) {
   struct Case {
     std::string_view input;
@@ -262,6 +263,10 @@ TEST(Dialogue, RedirectedAnswerIsTheByteAfterThePasswordsLineEnd) {
       {"users.dat\r\nguest\r\n60\r\n100\r\nsecret\r\n",
        "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nSECRET\r\n"},
       {"users.dat\nfirst\n1\n2\na\nnusers.dat\nsecond\n3\n4\nb\ny",
+       "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n"},
+      {"users.dat\n\rguest\n\r60\n\r100\n\rsecret\n\ry",
+       "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nSECRET\r\n"},
+      {"users.dat\n\rfirst\n\r1\n\r2\n\ra\n\rnusers.dat\n\rsecond\n\r3\n\r4\n\rb\n\ry",
        "USERS.DAT\r\nSECOND\r\n 3 \r\n 4 \r\nB\r\n"},
   };
   for (const Case& c : cases) {

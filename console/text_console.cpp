@@ -152,6 +152,17 @@ TextConsole::EditorEvent TextConsole::typedEvent() {
   return {key, group};
 }
 
+namespace {
+
+// The byte that, right after `byte`, completes a two-byte line end.
+std::optional<std::uint8_t> lineEndPartnerOf(std::optional<std::uint8_t> byte) {
+  if (byte == kCarriageReturn) return kLineFeed;
+  if (byte == kLineFeed) return kCarriageReturn;
+  return std::nullopt;
+}
+
+}  // namespace
+
 TextConsole::EditorEvent TextConsole::redirectedEvent() {
   const std::optional<std::uint8_t> byte = nextInputByte();
   if (!byte) {
@@ -165,9 +176,10 @@ TextConsole::EditorEvent TextConsole::redirectedEvent() {
 
 std::optional<std::uint8_t> TextConsole::nextInputByte() {
   std::optional<std::uint8_t> byte = readInputByte();
-  // A line end is CR, LF or CR LF: the LF right after a CR is passed over.
-  if (byte && skipLineFeed_ && *byte == kLineFeed) byte = readInputByte();
-  skipLineFeed_ = byte == kEnter;
+  // A line end is CR, LF, CR LF or LF CR: the second byte of a pair is
+  // passed over.
+  if (byte && lineEndPartner_ && *byte == *lineEndPartner_) byte = readInputByte();
+  lineEndPartner_ = lineEndPartnerOf(byte);
   return byte;
 }
 
@@ -249,8 +261,13 @@ std::string TextConsole::pollKey() {
   if (!inputIsConsole_) {
     // The byte after the last line's end is the answer, whatever it is: the
     // LF of a CR LF too, so that an answer file of CR LF lines confirms.
-    const std::optional<std::uint8_t> byte = readInputByte();
-    skipLineFeed_ = false;
+    std::optional<std::uint8_t> byte = readInputByte();
+    // The CR of an LF CR still belongs to the line end, as a reader that
+    // takes LF for nothing sees it.
+    if (byte && lineEndPartner_ == kCarriageReturn && *byte == kCarriageReturn) {
+      byte = readInputByte();
+    }
+    lineEndPartner_.reset();
     if (!byte) throw ConsoleStop{ConsoleStop::Reason::InputEnded};
     return std::string(1, static_cast<char>(*byte));
   }

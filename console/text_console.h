@@ -84,7 +84,7 @@ class TextConsole : public ImageTarget {
   // bytes of redirected input (whose end fails the line).
   EditorEvent typedEvent();
   EditorEvent redirectedEvent();
-  // The next byte of redirected input, CR LF counted as one line end.
+  // The next byte of redirected input, CR LF and LF CR counted as one line end.
   std::optional<std::uint8_t> nextInputByte();
   // The next byte of redirected input as it stands, the screen shown first.
   std::optional<std::uint8_t> readInputByte();
@@ -110,10 +110,10 @@ class TextConsole : public ImageTarget {
   ScreenOutput screenOutput_;
   RedirectedOutput redirectedOutput_;
   TextOutput& output_;
-  // The keyboard side: a key read ahead while gathering a group, and the LF
-  // of a CR LF still to be passed over on redirected input.
+  // The keyboard side: a key read ahead while gathering a group, and the
+  // byte that would complete a CR LF or LF CR line end on redirected input.
   std::deque<Key> queuedKeys_;
-  bool skipLineFeed_ = false;
+  std::optional<std::uint8_t> lineEndPartner_;
   LineOnScreen typedLine_;
 };
 
