@@ -98,7 +98,7 @@ void expectTheDialogueTypedRight(Emulator emulator) {
     // kitty and alacritty need OpenGL, which a machine may not offer even
     // through Mesa's software renderer.
     if (emulator != Emulator::Kitty && emulator != Emulator::Alacritty) throw;
-    GTEST_SKIP() << emulatorName(emulator) << " cannot start here: " << error.what();
+    PELTARO_SKIP_FOR(std::string(emulatorName(emulator)) + " cannot start here: " + error.what());
   }
   XEmulator& terminal = *started;
   ASSERT_TRUE(terminal.waitForOutput("Enter path to your USERS.DAT file", kTimeout));

@@ -197,6 +197,35 @@ TEST(TmuxTerminalTest, WaitingInVainShowsTheScreen) {
   EXPECT_FALSE(terminal.waitForExit(100ms));
 }
 
+// A test whose terminal is missing skips with the reason, and fails with it
+// where terminals are required. This test program runs one such test again
+// with a PATH that holds nothing but a shell.
+TEST(TerminalsRequiredTest, AMissingTerminalSkipsOrFailsWithTheReason) {
+  TempDir bare;
+  std::filesystem::create_symlink("/bin/sh", bare / "sh");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const struct {
+    const char* test;
+    const char* reason;
+  } cases[] = {
+      {"TmuxTerminalTest.TypedTextReachesTheCommand", "tmux cannot be run"},
+      {"GnuScreen.CtrlCEndsWithTheTerminalRestored", "GNU screen cannot be run"},
+      {"Xterm.CtrlCEndsWithTheTerminalRestored", "Xvfb is not installed"},
+  };
+  for (const auto& c : cases) {
+    for (const bool required : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.test << (required ? ", required" : ""));
+      const CommandResult run = runCommand(
+          {"env", required ? "PELTARO_REQUIRE_TERMINALS=1" : "-uPELTARO_REQUIRE_TERMINALS",
+           "PATH=" + bare.path().string(), self, std::string("--gtest_filter=") + c.test});
+      EXPECT_EQ(run.exitCode, required ? 1 : 0) << run.output;
+      EXPECT_NE(run.output.find(required ? "[  FAILED  ] " : "[  SKIPPED ] "), std::string::npos)
+          << run.output;
+      EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    }
+  }
+}
+
 TEST(PtySessionTest, RecordsBytesAndAnswersStartUpQueries) {
   // The cursor query arrives in two writes, as it may from a real program.
   PtySession session({.argv = {"/bin/sh", "-c",

@@ -94,10 +94,11 @@ class TmuxTerminal {
 
 }  // namespace peltaro::harness
 
-/// Skips the current test, with the reason, when tmux cannot be used.
+/// Skips the current test, with the reason, when tmux cannot be used (or
+/// fails it where terminals are required).
 #define PELTARO_SKIP_WITHOUT_TMUX()                                            \
   do {                                                                         \
     if (auto reason = ::peltaro::harness::TmuxTerminal::unavailableReason()) { \
-      GTEST_SKIP() << *reason;                                                 \
+      PELTARO_SKIP_FOR(*reason);                                               \
     }                                                                          \
   } while (false)
