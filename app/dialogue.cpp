@@ -135,7 +135,7 @@ std::string completePath(std::string_view entered) {
   return path + (separator == std::string::npos ? '\\' : path[separator]) + "USERS.DAT";
 }
 
-void runDialogue(Program& program) {
+ModeEnding runDialogue(Program& program) {
   TextConsole& console = program.console();
   // Only the answer is a pass's own: each setting keeps the last pass's
   // value until it is typed again, and a failure screen names that.
@@ -164,7 +164,7 @@ void runDialogue(Program& program) {
   settings.password = upperCase(settings.password);
 
   showSummary(console, settings);
-  if (upperCase(waitForAnswer(console)) == "N") return;
+  if (upperCase(waitForAnswer(console)) == "N") return ModeEnding::chooseAgain();
 
   console.setColour(10);
   console.printLine("");
@@ -178,7 +178,7 @@ void runDialogue(Program& program) {
   console.printLine("");
   console.printLine("");
   console.setColour(7, 0);
-  program.endProgram();
+  return ModeEnding::finished();
 }
 
 }  // namespace peltaro

@@ -6,10 +6,12 @@
 namespace peltaro {
 
 class Program;
+struct ModeEnding;
 
-/// One pass of the configuration dialogue. Returns only when the operator
-/// declines the summary; every other way ends the program.
-void runDialogue(Program& program);
+/// One pass of the configuration dialogue: the program's normal ending once
+/// the settings are saved, the mode choice again when the operator declines
+/// the summary.
+ModeEnding runDialogue(Program& program);
 
 /// The users-file path as stored: upper-cased and ending in "DAT", a
 /// directory getting "USERS.DAT" after its separator.

@@ -21,13 +21,14 @@ struct Program::Happened {
   int signal = 0;                  ///< the signal, for Signal
 };
 
-/// The ways the program ends; `None` when a step ran to its end (a mode
-/// that called an ending, or an ending that finished) and nothing is left.
+/// The ways the program ends after what a step ran into; `None` when the
+/// step ran to its end (a mode that reached its ending, or an ending that
+/// finished) and nothing is left.
 enum class Program::Ending { None, Normal, TrapScreen, UntrappedReport, Break, Signal };
 
 // The one place that knows which exception stands for which way out of a
-// step: the endings' own unwinding, a failure, a break key or the end of
-// redirected input, a termination request.
+// step: a failure, a break key or the end of redirected input, a
+// termination request.
 template <typename Step>
 Program::Happened Program::runStep(Step&& step) {
   using Kind = Happened::Kind;
@@ -37,8 +38,6 @@ Program::Happened Program::runStep(Step&& step) {
   };
   try {
     step();
-  } catch (const Unwind&) {
-    // An ending ran to its end.
   } catch (const Failure& failure) {
     return Happened{Kind::Failed, failure, 0};
   } catch (const ConsoleStop& stop) {
@@ -61,7 +60,9 @@ Program::Happened Program::runStep(Step&& step) {
 }
 
 ProgramOutcome Program::run(std::string_view commandTail) {
-  const Happened happened = runStep([&] { runModes(commandTail); });
+  // The ending a mode reached is part of its step: a failure while it is
+  // drawn is trapped like one in the mode.
+  const Happened happened = runStep([&] { finish(runModes(commandTail)); });
   const Ending ending = endingAfter(happened);
   if (ending == Ending::None) return ProgramOutcome{signal_};
   const Happened ended = runStep([&] { end(ending, happened); });
@@ -123,32 +124,34 @@ void Program::end(Ending ending, const Happened& happened) {
   }
 }
 
-void Program::runModes(std::string_view commandTail) {
-  // The dialogue comes back only when the operator declines its summary;
-  // the mode choice then runs again on the unchanged command line.
+ModeEnding Program::runModes(std::string_view commandTail) {
+  // The dialogue asks to be chosen again only when the operator declines its
+  // summary; the mode choice then runs again on the unchanged command line.
   for (;;) {
-    if (selectMode(commandTail) == ProgramMode::Configure) {
-      runDialogue(*this);
-    } else {
-      runUpdate(*this);
-    }
+    ModeEnding ending =
+        selectMode(commandTail) == ProgramMode::Configure ? runDialogue(*this) : runUpdate(*this);
+    if (ending.kind != ModeEnding::Kind::ChooseAgain) return ending;
   }
 }
 
-void Program::showFailureScreen(FailureScreen screen) {
-  drawFailureScreen(screen);
-  throw Unwind{};
-}
-
-void Program::showRefusal(std::string_view message) {
-  ending_ = true;
-  drawMessageScreen(message, "", "");
-  throw Unwind{};
-}
-
-void Program::endProgram() {
-  closeAndPresent();
-  throw Unwind{};
+void Program::finish(const ModeEnding& ending) {
+  switch (ending.kind) {
+    case ModeEnding::Kind::Finished:
+      // The normal end: all files closed, the screen left as it is.
+      closeAndPresent();
+      return;
+    case ModeEnding::Kind::NotFound:
+      // Drawn while the user file's trap is in force, like a failure there.
+      drawFailureScreen(FailureScreen::NotFoundScreen);
+      return;
+    case ModeEnding::Kind::Refused:
+      ending_ = true;
+      drawMessageScreen(ending.refusal, "", "");
+      return;
+    case ModeEnding::Kind::ChooseAgain:
+      // runModes runs the mode choice again instead of ending.
+      return;
+  }
 }
 
 void Program::closeAndPresent() {

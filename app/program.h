@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/text_console.h"
 #include "platform/failure.h"
@@ -14,14 +15,29 @@ namespace peltaro {
 /// The fixed screens that end the program after a failure or a fruitless scan.
 enum class FailureScreen { UserFileScreen, NotFoundScreen, SettingsFileScreen };
 
+/// Where a mode stopped when nothing failed or broke in: one of the program's
+/// endings, or, for the dialogue whose summary the operator declined, the
+/// mode choice again.
+struct ModeEnding {
+  enum class Kind { ChooseAgain, Finished, NotFound, Refused };
+  Kind kind = Kind::Finished;
+  std::string refusal;  ///< what is refused and why, for Refused
+
+  static ModeEnding chooseAgain() { return {Kind::ChooseAgain, {}}; }
+  static ModeEnding finished() { return {Kind::Finished, {}}; }
+  static ModeEnding notFound() { return {Kind::NotFound, {}}; }
+  static ModeEnding refused(std::string message) { return {Kind::Refused, std::move(message)}; }
+};
+
 /// How the run ended, for the process: the signal to die of, if any.
 struct ProgramOutcome {
   int signal = 0;
 };
 
-/// The program's frame: mode choice, the failure trap and every ending. The
-/// endings the modes call never return: they unwind to `run`, which is the
-/// one place that decides how the program ends after what happened.
+/// The program's frame: mode choice, the failure trap and every ending. A
+/// mode returns the ending it reached; failures, break keys, the end of
+/// redirected input and signals are thrown. `run` is the one place that
+/// decides how the program ends after either.
 class Program {
  public:
   explicit Program(TextConsole& console) : console_(console) {}
@@ -30,12 +46,6 @@ class Program {
   ProgramOutcome run(std::string_view commandTail);
 
   void armTrap(FailureScreen trap) { trap_ = trap; }
-  /// Shows one of the fixed screens, closes all files and ends normally.
-  [[noreturn]] void showFailureScreen(FailureScreen screen);
-  /// Refuses to go on, with `message` shown like a failure screen.
-  [[noreturn]] void showRefusal(std::string_view message);
-  /// The normal end: all files closed, the screen left as it is.
-  [[noreturn]] void endProgram();
 
   TextConsole& console() { return console_; }
   /// The settings as far as they are known; the failure screens show them.
@@ -46,11 +56,11 @@ class Program {
  private:
   struct Happened;
   enum class Ending;
-  struct Unwind {};
 
   template <typename Step>
   static Happened runStep(Step&& step);
-  void runModes(std::string_view commandTail);
+  ModeEnding runModes(std::string_view commandTail);
+  void finish(const ModeEnding& ending);
   Ending endingAfter(const Happened& happened) const;
   void end(Ending ending, const Happened& happened);
   void closeAndPresent();

@@ -1,5 +1,9 @@
 #include "app/update_run.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "app/guest_search.h"
 #include "app/mode_choice.h"
 #include "app/program.h"
@@ -32,28 +36,26 @@ std::string shown(float value) {
 
 // Settings that would damage the user file are refused before it is touched:
 // an empty name would reset the first record without a name, and the
-// password field holds no more than its capacity.
-void refuseUnsafeSettings(Program& program) {
-  const GuestSettings& settings = program.settings();
+// password field holds no more than its capacity. Returns what is refused
+// and why, if anything is.
+std::optional<std::string> refusalOf(const GuestSettings& settings) {
   if (settings.realName.empty()) {
-    program.showRefusal(
-        "The guest's real name in PELTARO.CFG is empty: no user record was changed.");
+    return "The guest's real name in PELTARO.CFG is empty: no user record was changed.";
   }
   if (settings.password.size() > kPasswordSize - 1) {
-    program.showRefusal(
-        "The guest's password in PELTARO.CFG is longer than 20 characters: no user record was "
-        "changed.");
+    return "The guest's password in PELTARO.CFG is longer than 20 characters: no user record was "
+           "changed.";
   }
   // The record's time left and credits are 16-bit and 32-bit integers.
   if (!roundsIntoInt16(settings.timeLeft)) {
-    program.showRefusal("The guest's time left in PELTARO.CFG, " + shown(settings.timeLeft) +
-                        ", does not round into -32768 to 32767: no user record was changed.");
+    return "The guest's time left in PELTARO.CFG, " + shown(settings.timeLeft) +
+           ", does not round into -32768 to 32767: no user record was changed.";
   }
   if (!roundsIntoInt32(settings.credits)) {
-    program.showRefusal("The guest's credits in PELTARO.CFG, " + shown(settings.credits) +
-                        ", do not round into -2147483648 to 2147483647: no user record was "
-                        "changed.");
+    return "The guest's credits in PELTARO.CFG, " + shown(settings.credits) +
+           ", do not round into -2147483648 to 2147483647: no user record was changed.";
   }
+  return std::nullopt;
 }
 
 void resetGuest(const GuestSettings& settings, UserRecord& record) {
@@ -68,7 +70,7 @@ void resetGuest(const GuestSettings& settings, UserRecord& record) {
 
 }  // namespace
 
-void runUpdate(Program& program) {
+ModeEnding runUpdate(Program& program) {
   TextConsole& console = program.console();
   showBanner(console);
   console.setColour(12);
@@ -77,7 +79,9 @@ void runUpdate(Program& program) {
 
   program.armTrap(FailureScreen::SettingsFileScreen);
   program.settings() = loadSettings();
-  refuseUnsafeSettings(program);
+  if (auto refusal = refusalOf(program.settings())) {
+    return ModeEnding::refused(std::move(*refusal));
+  }
   console.setColour(11);
   console.printLine("Opening the Users.Dat file....");
 
@@ -90,7 +94,7 @@ void runUpdate(Program& program) {
   UserRecord record{};
   UserFileSource source(file);
   const std::int32_t guest = findGuest(source, program.settings().realName, record);
-  if (guest == 0) program.showFailureScreen(FailureScreen::NotFoundScreen);
+  if (guest == 0) return ModeEnding::notFound();
   // From the last checkpoint on, the record's write, its sync and the success
   // line are not abandoned: without a terminal, or on one that only prints
   // lines, nothing else records a termination signal, which would otherwise
@@ -109,7 +113,7 @@ void runUpdate(Program& program) {
   console.setColour(15);
   console.printLine("");
   console.printLine("All done!!!!");
-  program.endProgram();
+  return ModeEnding::finished();
 }
 
 }  // namespace peltaro
