@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -42,6 +43,27 @@ int millisecondsUntil(std::optional<std::chrono::steady_clock::time_point> deadl
       std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
+
+// Holds back a stop and a continue while the terminal's modes and the flag
+// that tells the handlers to undo them change: a stop between the two would
+// leave the stopped job's terminal raw, or a continue set it raw again after
+// it was given back.
+class StopsHeld {
+ public:
+  StopsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCONT);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~StopsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 }  // namespace
 
@@ -91,8 +113,11 @@ Terminal::Terminal(int fd, const termios& saved, const TerminalProfile& profile,
     enterRawMode();
     writeAll(keyModes_);
   } catch (...) {
-    signalSafe_.rawActive = 0;
-    retryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &saved); });
+    {
+      const StopsHeld held;
+      retryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &saved); });
+      signalSafe_.rawActive = 0;
+    }
     signals_.reset();
     ::close(wake[0]);
     ::close(wake[1]);
@@ -127,11 +152,14 @@ void Terminal::enterRawMode() {
   raw.c_cc[VMIN] = 1;  // a read returns as soon as one byte is there
   raw.c_cc[VTIME] = 0;
   signalSafe_.raw = raw;
-  // TCSANOW keeps keys typed ahead, which TCSAFLUSH would throw away.
-  if (retryOnInterrupt([&] { return ::tcsetattr(signalSafe_.fd, TCSANOW, &raw); }) != 0) {
-    failSetUp("tcsetattr", errno);
+  {
+    const StopsHeld held;
+    // TCSANOW keeps keys typed ahead, which TCSAFLUSH would throw away.
+    if (retryOnInterrupt([&] { return ::tcsetattr(signalSafe_.fd, TCSANOW, &raw); }) != 0) {
+      failSetUp("tcsetattr", errno);
+    }
+    signalSafe_.rawActive = 1;
   }
-  signalSafe_.rawActive = 1;
   // The bytes waiting now were typed under the old mode, which turned Enter
   // (CR) into LF; read from here they must still be Enter.
   int waiting = 0;
@@ -151,8 +179,9 @@ void Terminal::restore(TypeAhead typeAhead) {
   if (typeAhead == TypeAhead::Discard) {
     retryOnInterrupt([&] { return ::tcflush(signalSafe_.fd, TCIFLUSH); });
   }
-  signalSafe_.rawActive = 0;
+  const StopsHeld held;
   retryOnInterrupt([&] { return ::tcsetattr(signalSafe_.fd, TCSANOW, &signalSafe_.saved); });
+  signalSafe_.rawActive = 0;
 }
 
 void Terminal::present(const Frame& frame) {

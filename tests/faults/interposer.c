@@ -3,8 +3,8 @@
  * the program. Driven by the environment:
  *
  *   PELTARO_FAULT_OPERATION  open, read, pread, write, pwrite, fsync,
- *                            fdatasync, ftruncate, fchmod, fchown, rename
- *                            or close
+ *                            fdatasync, ftruncate, fchmod, fchown, rename,
+ *                            close or tcsetattr (on any descriptor)
  *   PELTARO_FAULT_PATH       fnmatch pattern for the path as the program
  *                            passes it (open, rename: either name); the
  *                            descriptor operations count only on descriptors
@@ -26,7 +26,11 @@
  *                            holds the program there until it is read);
  *                            change: just before the struck call is carried
  *                            out, its file is changed as another program
- *                            would change it (descriptor calls only)
+ *                            would change it (descriptor calls only);
+ *                            stop: the process is sent SIGTSTP just before
+ *                            and just after the struck call, which is
+ *                            carried out unchanged (a stop that comes right
+ *                            then, as the terminal's modes change)
  *   PELTARO_FAULT_CHANGE_AT  for change: the byte offset at which
  *   PELTARO_FAULT_CHANGE_BYTES  these bytes (two hex digits each) are written
  *   PELTARO_FAULT_TRUNCATE   for change: the length the file is cut to
@@ -53,6 +57,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
@@ -60,7 +65,7 @@
 #define MAX_ERRORS 8
 #define MAX_CHANGE 64
 
-enum { ACTION_FAIL, ACTION_KILL, ACTION_TERM, ACTION_HOLD, ACTION_CHANGE };
+enum { ACTION_FAIL, ACTION_KILL, ACTION_TERM, ACTION_HOLD, ACTION_CHANGE, ACTION_STOP };
 
 static int configured;
 static char operation[32];
@@ -77,9 +82,9 @@ static size_t changeCount;
 static off_t changeAt = -1;
 static off_t truncateTo = -1;
 
-static const char* const kOperations[] = {"open",   "read",   "pread",     "write",
-                                          "pwrite", "fsync",  "fdatasync", "ftruncate",
-                                          "fchmod", "fchown", "rename",    "close"};
+static const char* const kOperations[] = {"open",   "read",      "pread",     "write",  "pwrite",
+                                          "fsync",  "fdatasync", "ftruncate", "fchmod", "fchown",
+                                          "rename", "close",     "tcsetattr"};
 #define OPERATION_COUNT (sizeof kOperations / sizeof kOperations[0])
 static long tracedCalls[OPERATION_COUNT];
 static unsigned char tracked[MAX_TRACKED];
@@ -99,6 +104,7 @@ static int (*realRename)(const char*, const char*);
 static int (*realRenameat)(int, const char*, int, const char*);
 static int (*realRenameat2)(int, const char*, int, const char*, unsigned);
 static int (*realClose)(int);
+static int (*realTcsetattr)(int, int, const struct termios*);
 
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
@@ -122,6 +128,7 @@ static void configure(void) {
   realRenameat = next("renameat");
   realRenameat2 = next("renameat2");
   realClose = next("close");
+  realTcsetattr = next("tcsetattr");
   const char* op = getenv("PELTARO_FAULT_OPERATION");
   if (op != NULL) snprintf(operation, sizeof operation, "%s", op);
   pattern = getenv("PELTARO_FAULT_PATH");
@@ -143,6 +150,7 @@ static void configure(void) {
            : strcmp(chosen, "term") == 0   ? ACTION_TERM
            : strcmp(chosen, "hold") == 0   ? ACTION_HOLD
            : strcmp(chosen, "change") == 0 ? ACTION_CHANGE
+           : strcmp(chosen, "stop") == 0   ? ACTION_STOP
                                            : ACTION_FAIL;
   const char* at = getenv("PELTARO_FAULT_CHANGE_AT");
   if (at != NULL) changeAt = (off_t)strtoll(at, NULL, 10);
@@ -449,4 +457,21 @@ EXPORT int close(int fd) {
     return -1;
   }
   return result;
+}
+
+EXPORT int tcsetattr(int fd, int when, const struct termios* settings) {
+  configure();
+  int error = 0;
+  if (!strikes("tcsetattr", &error)) return realTcsetattr(fd, when, settings);
+  if (action == ACTION_STOP) {
+    kill(getpid(), SIGTSTP);
+    const int result = realTcsetattr(fd, when, settings);
+    const int saved = errno;
+    kill(getpid(), SIGTSTP);
+    errno = saved;
+    return result;
+  }
+  if (carriesOut()) return finish(2, realTcsetattr(fd, when, settings));
+  errno = error;
+  return -1;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/faults/fault_run.h"
+#include "tests/harness/polling.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
@@ -435,6 +436,50 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   ASSERT_TRUE(terminal.waitFor("ready>", kWait));
   terminal.sendText("exit $?\n");
   ASSERT_NO_FATAL_FAILURE(expectEndedBy(SIGTERM, terminal, dir));
+}
+
+// A stop that comes just as the terminal's modes change, into raw mode or
+// back (the interposer stops the program right before and right after the
+// change), finds the terminal given back: the stopped job never leaves the
+// shell a raw terminal, and fg lets the update run finish. dash leaves a
+// stopped job's modes as they are, where bash would put its own back.
+TEST(Signals, AStopAsTheModesChangeLeavesTheShellItsTerminal) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  for (const int call : {1, 2}) {  // the change into raw mode, the change back
+    SCOPED_TRACE(call);
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", faults::usersBefore());
+    harness::writeFile(dir / "PELTARO.CFG", faults::kDialogueSettings);
+    harness::TmuxOptions options;
+    options.command = "dash -i";
+    options.environment = {{"PS1", "ready> "}};
+    options.workingDirectory = dir.path();
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("ready>", kWait));
+    const std::string run =
+        "echo $$ > pid; tty > tty; LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
+        " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=tcsetattr"
+        " PELTARO_FAULT_CALL=" +
+        std::to_string(call) + " PELTARO_FAULT_ACTION=stop exec " + shellQuote(PELTARO_BINARY);
+    terminal.sendText("sh -c " + shellQuote(run) + "\n");
+    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    const std::string tty = firstLine(dir / "tty");
+    const auto gone = [&] { return processState(pid) == '?' || processState(pid) == 'Z'; };
+    int stops = 0;
+    for (; stops < 3; ++stops) {
+      ASSERT_TRUE(
+          harness::pollUntil([&] { return gone() || processState(pid) == 'T'; }, kWait, kPoll));
+      if (gone()) break;
+      EXPECT_EQ(sttyOf(tty), terminal.sttyBefore()) << "at stop " << stops + 1;
+      terminal.sendText("fg\n");
+      // A stop that follows at once may hide the moment it ran again.
+      (void)harness::pollUntil([&] { return processState(pid) != 'T'; }, kWait, kPoll);
+    }
+    EXPECT_EQ(stops, 1) << "the stops before and after the change count as one";
+    ASSERT_TRUE(terminal.waitFor("All done!!!!", kWait));
+    EXPECT_EQ(sttyOf(tty), terminal.sttyBefore());
+    EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), faults::usersAfter());
+  }
 }
 
 }  // namespace
