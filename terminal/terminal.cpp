@@ -198,6 +198,9 @@ void Terminal::present(const Frame& frame) {
   lastFrame_ = frame;
   lastFrame_.cells = lastCells_;
   presented_ = true;
+  // A resize or a continue that came while nothing waited for a key is
+  // drawn now, the whole frame: what ran meanwhile may have written over it.
+  if (takeRepaintRequest()) forgetWhatIsShown();
   draw();
 }
 
@@ -287,22 +290,29 @@ ReadResult Terminal::waitAndRead(std::string& bytesOut,
   }
 }
 
-void Terminal::handleWakeUps() {
+bool Terminal::takeRepaintRequest() {
   char reasons[64];
   bool repaint = false;
   ssize_t n;
   while ((n = retryOnInterrupt([&] { return ::read(wakeRead_, reasons, sizeof reasons); })) > 0) {
     for (ssize_t i = 0; i < n; ++i) repaint = repaint || reasons[i] == kWakeRepaint;
   }
-  if (repaint && !restored_) {
-    // After a stop, whatever ran meanwhile may have changed the key modes.
-    writeAll(keyModes_);
-    if (presented_) {
-      renderer_->invalidate();
-      noticeShownFor_.reset();
-      draw();
-    }
+  return repaint;
+}
+
+void Terminal::handleWakeUps() {
+  if (takeRepaintRequest() && !restored_) {
+    forgetWhatIsShown();
+    if (presented_) draw();
   }
+}
+
+// After a stop, whatever ran meanwhile may have changed the key modes and
+// written over the screen.
+void Terminal::forgetWhatIsShown() {
+  writeAll(keyModes_);
+  if (renderer_) renderer_->invalidate();
+  noticeShownFor_.reset();
 }
 
 CursorQuery Terminal::queryCursorPosition() {

@@ -132,7 +132,11 @@ class Terminal {
                                const char* operation);
   ReadResult waitAndRead(std::string& bytesOut,
                          std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Empties the wake-up pipe; true when a handler asked for a repaint. An
+  // ending signal is in the termination record, which the waits read.
+  bool takeRepaintRequest();
   void handleWakeUps();
+  void forgetWhatIsShown();
   void writeAll(std::string_view bytes);
   void draw();
   void writeFrame(std::string_view bytes);

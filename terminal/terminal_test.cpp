@@ -294,6 +294,31 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   EXPECT_TRUE(child.settingsAsBefore());
 }
 
+// A resize or a continue that comes while nothing waits for a key (the
+// update run writing its record) is drawn at the next frame, the whole frame,
+// although its cells are those already shown.
+TEST(TerminalTest, AResizeOrContinueBetweenWaitsRedrawsTheNextFrame) {
+  for (const int signal : {SIGWINCH, SIGCONT}) {
+    SCOPED_TRACE(signal);
+    PtyChild child([signal] {
+      auto terminal = Terminal::open();
+      if (!terminal) return kNoTerminal;
+      presentGreeting(*terminal);
+      if (::raise(signal) != 0) return kWrongSignal;
+      presentGreeting(*terminal);
+      return kOk;
+    });
+    ASSERT_TRUE(child.started());
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kOk);
+    const std::string& out = child.output();
+    const std::size_t first = out.find(kGreeting);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find(kGreeting, first + 1), std::string::npos) << out;
+  }
+}
+
 // A terminal smaller than the frame gets one notice of the two sizes in its
 // place; grown large enough, it gets the frame.
 TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
