@@ -19,10 +19,6 @@ constexpr std::string_view kPlainRendition = "\x1b[0m";
 constexpr std::string_view kDefaultShape = "\x1b[0 q";
 constexpr std::string_view kLinuxDefaultShape = "\x1b[?0c";
 
-// The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kPcBrown = 6;
-
 }  // namespace
 
 Renderer::Renderer(ScreenSize grid, RendererOptions options)
@@ -219,28 +215,10 @@ bool Renderer::appendMove(std::string& out, int row, int column, TerminalState& 
 void Renderer::appendAttribute(std::string& out, std::uint8_t attribute) const {
   out += "\x1b[0;";
   if (attribute & 0x80) out += "5;";
-  appendColour(out, attribute & 0x0F, 30);
+  out += colourParameters(attribute & 0x0F, ColourLayer::Foreground, options_.colours);
   out += ';';
-  appendColour(out, (attribute >> 4) & 0x07, 40);
+  out += colourParameters((attribute >> 4) & 0x07, ColourLayer::Background, options_.colours);
   out += 'm';
-}
-
-// `base` is 30 for a foreground, 40 for a background.
-void Renderer::appendColour(std::string& out, int colour, int base) const {
-  if (options_.colours == ColourRange::TrueColour) {
-    // The terminal's own palette may differ from the PC's a long way.
-    const std::uint32_t rgb = kPcPalette[static_cast<std::size_t>(colour)];
-    out += base == 30 ? "38;2;" : "48;2;";
-    out += std::to_string(rgb >> 16) + ';' + std::to_string((rgb >> 8) & 0xFF) + ';' +
-           std::to_string(rgb & 0xFF);
-    return;
-  }
-  if (colour == kPcBrown && options_.colours == ColourRange::Palette256) {
-    out += base == 30 ? "38;5;130" : "48;5;130";
-    return;
-  }
-  const int bright = colour >= 8 ? 60 : 0;
-  out += std::to_string(base + bright + kAnsiOfPc[colour & 7]);
 }
 
 std::string_view Renderer::shapeSequence(CursorShape shape) const {

@@ -23,12 +23,12 @@
 //                              for a full repaint only when the terminal fills
 //                              erased cells with it and that is fewer bytes
 //   ESC[0;5;fg;bgm            one combined rendition per attribute change:
-//                              reset, 5 when bit 7 blinks, foreground 30-37 or
-//                              90-97 for the bright colours, background 40-47;
-//                              PC brown as 38;5;130 / 48;5;130 where the
-//                              terminal has 256 colours, else as 33 / 43; on
-//                              a terminal with 24-bit colour every colour as
-//                              the PC palette's own, 38;2;r;g;b / 48;2;r;g;b
+//                              reset, 5 when bit 7 blinks, then the colours:
+//                              on a terminal with 24-bit colour the PC
+//                              palette's own, 38;2;r;g;b / 48;2;r;g;b; with
+//                              256 colours the nearest fixed palette entry,
+//                              38;5;n / 48;5;n; else foreground 30-37 or
+//                              90-97 for the bright colours, background 40-47
 //   ESC[0m                    plain rendition, at exit
 //   ESC[4 q / ESC[2 q         underline cursor for overwrite, block for insert
 //   ESC[0 q                   the terminal's own cursor shape, at exit
@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "console/cell.h"
+#include "terminal/colour_rendition.h"
 
 namespace peltaro {
 
@@ -72,11 +73,6 @@ struct CursorState {
   int column = 1;
   CursorShape shape = CursorShape::Hidden;
 };
-
-/// Which colours the terminal offers: the 16 of its own palette, also the
-/// 256-colour palette (whose entry 130 is PC brown), or any 24-bit colour
-/// (the PC palette exactly).
-enum class ColourRange { Ansi16, Palette256, TrueColour };
 
 /// How the cursor shape is set: DECSCUSR, or the Linux console's own form.
 enum class CursorControl { ShapeSequence, LinuxConsole };
@@ -165,7 +161,6 @@ class Renderer {
   // The index in the grid of the cell at 0-based `row` and `column`.
   std::size_t cellIndex(int row, int column) const;
   void appendAttribute(std::string& out, std::uint8_t attribute) const;
-  void appendColour(std::string& out, int colour, int base) const;
   std::string_view shapeSequence(CursorShape shape) const;
 
   ScreenSize grid_;

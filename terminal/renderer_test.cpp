@@ -138,9 +138,11 @@ TEST(RendererTest, AttributesBecomeOneCombinedRendition) {
       {0x71, Ansi16, "0;34;47"},
       {0x06, Ansi16, "0;33;40"},
       {0x60, Ansi16, "0;30;43"},
-      {0x06, Palette256, "0;38;5;130;40"},
-      {0x60, Palette256, "0;30;48;5;130"},
-      {0x1E, Palette256, "0;93;44"},
+      // 256 colours: every colour as its nearest fixed palette entry.
+      {0x06, Palette256, "0;38;5;130;48;5;16"},
+      {0x60, Palette256, "0;38;5;16;48;5;130"},
+      {0x1E, Palette256, "0;38;5;227;48;5;19"},
+      {0xBC, Palette256, "0;5;38;5;203;48;5;37"},
       // 24-bit colour: every colour exactly as the PC shows it.
       {0xE6, TrueColour, "0;5;38;2;170;85;0;48;2;170;85;0"},
       {0x07, TrueColour, "0;38;2;170;170;170;48;2;0;0;0"},

@@ -204,7 +204,8 @@ TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   EXPECT_TRUE(child.settingsAsBefore());
   const std::string& out = child.output();
   EXPECT_TRUE(out.starts_with(kKeyModes)) << out;
-  EXPECT_NE(out.find("\x1b[?25l\x1b[1;1H\x1b[0;93;44mHi←\x1b[1;3H"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[?25l\x1b[1;1H\x1b[0;38;5;227;48;5;19mHi←\x1b[1;3H"), std::string::npos)
+      << out;
   EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
 }
 

@@ -45,6 +45,7 @@ TEST(ParseCaptureTest, ColoursBecomePcColourNumbers) {
       {"indexed blue", "\x1b[38;5;4mx", 1, 1, cellOf("x", 1, 0)},
       {"indexed light blue", "\x1b[38;5;12mx", 1, 1, cellOf("x", 9, 0)},
       {"cube brown", "\x1b[38;5;130mD", 1, 1, cellOf("D", 6, 0)},
+      {"cube light red on grey", "\x1b[38;5;203;48;5;248mr", 1, 1, cellOf("r", 12, 7)},
       {"indexed background", "\x1b[48;5;3mz", 1, 1, cellOf("z", 7, 6)},
       {"colour outside the 16", "\x1b[38;5;200mx", 1, 1, cellOf("x", kUnknownColour, 0)},
       {"true colour brown", "\x1b[38;2;170;85;0mt", 1, 1, cellOf("t", 6, 0)},

@@ -12,9 +12,12 @@ namespace {
 // own inverse.
 constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The 256-colour cube entry closest to PC brown (#AA5500); a renderer may
-// prefer it to the yellow-ish ANSI 33 of most palettes.
-constexpr int kBrownCubeIndex = 130;
+// The fixed entries of the 256-colour palette (cube and greys) nearest to
+// each PC colour, 0-15, which a renderer may send in place of the
+// terminal's own 16 colours.
+constexpr std::array<int, 16> kNearestPaletteEntries = {
+    16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231,
+};
 
 // The PC text-mode palette, as renderers may send it in true colour.
 constexpr std::array<std::uint32_t, 16> kPcPalette = {
@@ -25,7 +28,9 @@ constexpr std::array<std::uint32_t, 16> kPcPalette = {
 int fromIndexed(int index) {
   if (index >= 0 && index < 8) return kAnsiToPc[index];
   if (index >= 8 && index < 16) return kAnsiToPc[index - 8] + 8;
-  if (index == kBrownCubeIndex) return 6;
+  for (std::size_t i = 0; i < kNearestPaletteEntries.size(); ++i) {
+    if (kNearestPaletteEntries[i] == index) return static_cast<int>(i);
+  }
   return kUnknownColour;
 }
 
