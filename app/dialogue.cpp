@@ -11,15 +11,13 @@
 #include "app/number_entry.h"
 #include "app/program.h"
 #include "app/upper_case.h"
-#include "number_text/number_reading.h"
 #include "number_text/number_text.h"
 #include "platform/dos_path.h"
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
 #include "settings/settings_file.h"
-#include "settings/text_item.h"
-#include "userfile/rounding.h"
-#include "userfile/user_record.h"
+#include "settings/settings_items.h"
+#include "settings/settings_rules.h"
 
 namespace peltaro {
 namespace {
@@ -70,17 +68,6 @@ float readNumberField(TextConsole& console, FormBox field,
   goToField(console, field);
   return enterNumber(console, console.inputIsConsole() ? fieldHolds : nullptr);
 }
-
-// What the update run reads from the settings file for a text: without the
-// blanks around it, or what stands between its quotes.
-std::string readBack(const std::string& text) {
-  TextReader reader = TextReader::overText(text + std::string(kSettingsLineEnd));
-  return readTextItem(reader);
-}
-
-// What the update run reads back from a number's printed form, which keeps
-// seven digits: 2147483520 comes back as 2147484000.
-float readBack(float value) { return parseNumber(formatSingle(value)).value; }
 
 // The user file must exist before anything else is asked. A FIFO must not
 // block the check, and a directory is no user file.
@@ -151,15 +138,15 @@ ModeEnding runDialogue(Program& program) {
   // What the update run refuses (an empty name, numbers its record's
   // integers cannot hold after rounding, a password its field cannot hold)
   // is not taken here, as the settings file gives it back.
-  settings.realName = readTextField(
-      console, FormBox::RealName, [](const std::string& name) { return !readBack(name).empty(); });
-  settings.timeLeft = readNumberField(console, FormBox::TimeLeft,
-                                      [](float value) { return roundsIntoInt16(readBack(value)); });
-  settings.credits = readNumberField(console, FormBox::Credits,
-                                     [](float value) { return roundsIntoInt32(readBack(value)); });
-  settings.password = readTextField(console, FormBox::Password, [](const std::string& password) {
-    return password.size() <= kPasswordSize - 1;
+  settings.realName = readTextField(console, FormBox::RealName, [](const std::string& name) {
+    return usableRealName(readBackText(name));
   });
+  settings.timeLeft = readNumberField(console, FormBox::TimeLeft, [](float value) {
+    return usableTimeLeft(readBackNumber(value));
+  });
+  settings.credits = readNumberField(
+      console, FormBox::Credits, [](float value) { return usableCredits(readBackNumber(value)); });
+  settings.password = readTextField(console, FormBox::Password, usablePassword);
   settings.realName = upperCase(settings.realName);
   settings.password = upperCase(settings.password);
 

@@ -10,6 +10,7 @@
 #include "number_text/number_text.h"
 #include "platform/termination.h"
 #include "settings/settings_file.h"
+#include "settings/settings_rules.h"
 #include "userfile/length_prefixed_string.h"
 #include "userfile/record_blocks.h"
 #include "userfile/rounding.h"
@@ -34,24 +35,21 @@ std::string shown(float value) {
   return text;
 }
 
-// Settings that would damage the user file are refused before it is touched:
-// an empty name would reset the first record without a name, and the
-// password field holds no more than its capacity. Returns what is refused
-// and why, if anything is.
+// Settings that would damage the user file are refused before it is touched.
+// Returns what is refused and why, if anything is.
 std::optional<std::string> refusalOf(const GuestSettings& settings) {
-  if (settings.realName.empty()) {
+  if (!usableRealName(settings.realName)) {
     return "The guest's real name in PELTARO.CFG is empty: no user record was changed.";
   }
-  if (settings.password.size() > kPasswordSize - 1) {
+  if (!usablePassword(settings.password)) {
     return "The guest's password in PELTARO.CFG is longer than 20 characters: no user record was "
            "changed.";
   }
-  // The record's time left and credits are 16-bit and 32-bit integers.
-  if (!roundsIntoInt16(settings.timeLeft)) {
+  if (!usableTimeLeft(settings.timeLeft)) {
     return "The guest's time left in PELTARO.CFG, " + shown(settings.timeLeft) +
            ", does not round into -32768 to 32767: no user record was changed.";
   }
-  if (!roundsIntoInt32(settings.credits)) {
+  if (!usableCredits(settings.credits)) {
     return "The guest's credits in PELTARO.CFG, " + shown(settings.credits) +
            ", do not round into -2147483648 to 2147483647: no user record was changed.";
   }

@@ -1,12 +1,14 @@
 // The settings reader over arbitrary file contents: the five items are read
 // as the update run reads them, and the only way out is a Failure of the
-// kinds a bad settings file may give.
+// kinds a bad settings file may give. A text read without quotes reads back
+// the same once written as the writer writes it.
 #include <cmath>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
 #include "platform/failure.h"
 #include "settings/number_item.h"
+#include "settings/settings_items.h"
 #include "settings/text_item.h"
 #include "settings/text_reader.h"
 
@@ -19,7 +21,7 @@ constexpr char kQuote = '"';
 bool contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
 
 // A text item never carries the bytes its reading drops or stops at.
-std::string checkedTextItem(peltaro::TextReader& reader) {
+void checkedTextItem(peltaro::TextReader& reader) {
   // readTextItem skips these blanks itself; skipping them here first only
   // lets us see whether the item is quoted.
   reader.skipBlanks();
@@ -37,8 +39,8 @@ std::string checkedTextItem(peltaro::TextReader& reader) {
       require(item.front() != ' ' && item.front() != '\t', "no blank or tab at an item's front");
       require(item.back() != ' ', "no blank at an item's end");
     }
+    require(peltaro::readBackText(item) == item, "an unquoted item reads back as it was read");
   }
-  return item;
 }
 
 void checkedNumberItem(peltaro::TextReader& reader) {
@@ -51,11 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   peltaro::TextReader reader =
       peltaro::TextReader::overText(std::string(reinterpret_cast<const char*>(data), size));
   try {
-    checkedTextItem(reader);
-    checkedTextItem(reader);
-    checkedNumberItem(reader);
-    checkedNumberItem(reader);
-    checkedTextItem(reader);
+    for (const peltaro::SettingsItem& item : peltaro::kSettingsItems) {
+      if (item.text != nullptr) {
+        checkedTextItem(reader);
+      } else {
+        checkedNumberItem(reader);
+      }
+    }
   } catch (const peltaro::Failure& failure) {
     const peltaro::FailureKind kind = failure.kind();
     require(kind == peltaro::FailureKind::InputPastEnd || kind == peltaro::FailureKind::Overflow ||

@@ -9,8 +9,7 @@
 #include "platform/failure.h"
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
-#include "settings/number_item.h"
-#include "settings/text_item.h"
+#include "settings/settings_items.h"
 
 namespace peltaro {
 
@@ -60,12 +59,7 @@ int openForReading(const std::string& path) {
 GuestSettings loadSettings() {
   ReadDescriptor file(openForReading(resolveDosPath(kSettingsFileName)));
   TextReader reader(file.get(), std::string(kSettingsFileName));
-  GuestSettings settings;
-  settings.usersFilePath = readTextItem(reader);
-  settings.realName = readTextItem(reader);
-  settings.timeLeft = readNumberItem(reader);
-  settings.credits = readNumberItem(reader);
-  settings.password = readTextItem(reader);
+  GuestSettings settings = readSettings(reader);
   file.close();
   return settings;
 }

@@ -33,10 +33,9 @@ inline constexpr unsigned kSettingsFileMode = 0600;
 /// temporary stays behind.
 void saveSettings(const GuestSettings& settings);
 
-/// Reads the settings file's five items: path, real name, time left, credits,
-/// password. Throws Failure when the file cannot be opened or is no regular
-/// file, the failures of readTextItem and readNumberItem (text_item.h,
-/// number_item.h), and
+/// Reads the settings file's five items (settings_items.h). Throws Failure
+/// when the file cannot be opened or is no regular file, the failures of
+/// readTextItem and readNumberItem (text_item.h, number_item.h), and
 /// Failure(ReadWriteError, "close") when closing it fails.
 GuestSettings loadSettings();
 

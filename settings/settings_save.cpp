@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "number_text/number_text.h"
 #include "platform/dos_path.h"
 #include "platform/extended_attributes.h"
 #include "platform/failure.h"
@@ -16,6 +15,7 @@
 #include "platform/system_call.h"
 #include "platform/termination.h"
 #include "settings/settings_file.h"
+#include "settings/settings_items.h"
 #include "settings/settings_write.h"
 
 // The save takes one of two ways, chosen before the settings file is
@@ -34,17 +34,6 @@ namespace {
 
 // More links than this in a row is a loop, as the system itself counts.
 constexpr int kLinkHops = 40;
-
-std::string settingsBytes(const GuestSettings& settings) {
-  std::string bytes;
-  for (const std::string& line :
-       {settings.usersFilePath, settings.realName, printedItem(settings.timeLeft),
-        printedItem(settings.credits), settings.password}) {
-    bytes += line;
-    bytes += kSettingsLineEnd;
-  }
-  return bytes;
-}
 
 // The kernel follows a link in a sticky directory that anyone may write
 // (such as /tmp) only for the link's owner or the directory's, where

@@ -1,0 +1,43 @@
+#include "settings/settings_items.h"
+
+#include <string>
+
+#include "number_text/number_text.h"
+#include "settings/number_item.h"
+#include "settings/settings_file.h"
+#include "settings/text_item.h"
+
+namespace peltaro {
+
+std::string settingsBytes(const GuestSettings& settings) {
+  std::string bytes;
+  for (const SettingsItem& item : kSettingsItems) {
+    bytes += item.text != nullptr ? settings.*item.text : printedItem(settings.*item.number);
+    bytes += kSettingsLineEnd;
+  }
+  return bytes;
+}
+
+GuestSettings readSettings(TextReader& reader) {
+  GuestSettings settings;
+  for (const SettingsItem& item : kSettingsItems) {
+    if (item.text != nullptr) {
+      settings.*item.text = readTextItem(reader);
+    } else {
+      settings.*item.number = readNumberItem(reader);
+    }
+  }
+  return settings;
+}
+
+std::string readBackText(const std::string& text) {
+  TextReader reader = TextReader::overText(text + std::string(kSettingsLineEnd));
+  return readTextItem(reader);
+}
+
+float readBackNumber(float value) {
+  TextReader reader = TextReader::overText(printedItem(value) + std::string(kSettingsLineEnd));
+  return readNumberItem(reader);
+}
+
+}  // namespace peltaro

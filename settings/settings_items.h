@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "settings/guest_settings.h"
+#include "settings/text_reader.h"
+
+namespace peltaro {
+
+/// One of the settings file's items: a text or a number of GuestSettings.
+struct SettingsItem {
+  std::string GuestSettings::*text = nullptr;
+  float GuestSettings::*number = nullptr;
+};
+
+/// The settings file's five items in the order it holds them; the writer and
+/// the reader walk this one list.
+inline constexpr SettingsItem kSettingsItems[] = {
+    {.text = &GuestSettings::usersFilePath}, {.text = &GuestSettings::realName},
+    {.number = &GuestSettings::timeLeft},    {.number = &GuestSettings::credits},
+    {.text = &GuestSettings::password},
+};
+
+/// The bytes of the settings file holding `settings`: each item on a line of
+/// its own, a text byte for byte, a number as its printed item.
+std::string settingsBytes(const GuestSettings& settings);
+
+/// Reads the five items from `reader`, with the failures of readTextItem and
+/// readNumberItem.
+GuestSettings readSettings(TextReader& reader);
+
+/// What reading the settings file gives back for a text written as one of
+/// its items: without the blanks around it, or what stands between its
+/// quotes.
+std::string readBackText(const std::string& text);
+
+/// What reading the settings file gives back for a number written as one of
+/// its items, whose printed form keeps seven digits: 2147483520 comes back as
+/// 2147484000.
+float readBackNumber(float value);
+
+}  // namespace peltaro
