@@ -18,11 +18,9 @@ class Decoder {
     while (at < stream.size()) {
       const std::uint8_t code = stream[at++];
       if (code <= image::kLastForeground) {
-        attribute_ = static_cast<std::uint8_t>((attribute_ & ~image::kForegroundBits) | code);
+        attribute_ = withForeground(attribute_, code);
       } else if (code <= image::kLastBackground) {
-        const int background = code - image::kFirstBackground;
-        attribute_ =
-            static_cast<std::uint8_t>((attribute_ & ~image::kBackgroundBits) | (background << 4));
+        attribute_ = withBackground(attribute_, code - image::kFirstBackground);
       } else if (code == image::kNewLine) {
         lineStart_ += kScreenColumns;
         position_ = lineStart_;
@@ -35,7 +33,7 @@ class Decoder {
         write(stream[at + 1], stream[at] + 1);
         at += 2;
       } else if (code == image::kBlinkToggle) {
-        attribute_ ^= image::kBlinkBit;
+        attribute_ = withBlink(attribute_, !blinks(attribute_));
       } else if (code >= image::kFirstLiteral) {
         write(code, 1);
       }
@@ -56,7 +54,7 @@ class Decoder {
   // Wide enough that a long stream from any int start cannot overflow.
   long long position_;
   long long lineStart_;
-  std::uint8_t attribute_ = 0;
+  CellAttribute attribute_ = 0;
 };
 
 std::uint16_t wordAt(std::span<const std::uint8_t> block, std::size_t offset) {

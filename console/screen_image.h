@@ -42,10 +42,6 @@ inline constexpr std::uint8_t kRun = 0x1A;
 inline constexpr std::uint8_t kBlinkToggle = 0x1B;
 inline constexpr std::uint8_t kFirstLiteral = 0x20;
 
-inline constexpr std::uint8_t kForegroundBits = 0x0F;
-inline constexpr std::uint8_t kBackgroundBits = 0x70;
-inline constexpr std::uint8_t kBlinkBit = 0x80;
-
 /// What the decoder writes instead of drawing when the screen is not a text screen.
 inline constexpr std::string_view kUnsupportedMessage = "Unsupported Video Mode\r\n";
 }  // namespace image
@@ -58,7 +54,7 @@ class ImageTarget {
   /// True when the cells are those of an 80-column text screen.
   virtual bool isColourTextScreen() const = 0;
   /// Stores a character and attribute in cell `index` (row-major, 0-1999).
-  virtual void writeCell(int index, std::uint8_t character, std::uint8_t attribute) = 0;
+  virtual void writeCell(int index, std::uint8_t character, CellAttribute attribute) = 0;
   /// Writes bytes to the process's standard output, past the console.
   virtual void writeStandardOutput(std::string_view bytes) = 0;
 };

@@ -60,8 +60,9 @@ void TextConsole::setColour(std::optional<int> foreground, std::optional<int> ba
   }
   if (foreground) foreground_ = *foreground;
   if (background) background_ = *background;
-  attribute_ = static_cast<std::uint8_t>((foreground_ & 0x0F) | ((background_ & 0x07) << 4) |
-                                         (foreground_ >= 16 ? 0x80 : 0));
+  // Foregrounds 16-31 are 0-15 blinking; backgrounds 8-15 are 0-7.
+  attribute_ =
+      withBlink(withBackground(withForeground(0, foreground_), background_), foreground_ >= 16);
 }
 
 void TextConsole::locate(std::optional<int> row, std::optional<int> column) {
@@ -98,7 +99,7 @@ void TextConsole::tabTo(int column) {
   output_.tabTo(column >= 1 ? ((column - 1) % kScreenColumns) + 1 : 1);
 }
 
-void TextConsole::writeCell(int cellIndex, std::uint8_t character, std::uint8_t attribute) {
+void TextConsole::writeCell(int cellIndex, std::uint8_t character, CellAttribute attribute) {
   beginOperation();
   if (cellIndex < 0 || cellIndex >= kScreenCells) {
     throw Failure(FailureKind::IllegalFunctionCall, "writeCell");

@@ -43,7 +43,7 @@ class TextConsole : public ImageTarget {
   void printLine(std::string_view text);
   void newLine();
   void tabTo(int column);
-  void writeCell(int cellIndex, std::uint8_t character, std::uint8_t attribute) override;
+  void writeCell(int cellIndex, std::uint8_t character, CellAttribute attribute) override;
 
   /// Edits a line at the cursor until Enter; Ctrl-C or Ctrl-Break throw
   /// ConsoleStop{Break} with the print position at the end of the text.
@@ -100,7 +100,7 @@ class TextConsole : public ImageTarget {
   Screen screen_;
   int foreground_ = 7;
   int background_ = 0;
-  CellAttribute attribute_ = 0x07;
+  CellAttribute attribute_ = kPlainAttribute;
   bool scrollPending_ = false;
   bool outputIsConsole_;
   bool inputIsConsole_;

@@ -214,10 +214,10 @@ bool Renderer::appendMove(std::string& out, int row, int column, TerminalState& 
 
 void Renderer::appendAttribute(std::string& out, std::uint8_t attribute) const {
   out += "\x1b[0;";
-  if (attribute & 0x80) out += "5;";
-  out += colourParameters(attribute & 0x0F, ColourLayer::Foreground, options_.colours);
+  if (blinks(attribute)) out += "5;";
+  out += colourParameters(foregroundOf(attribute), ColourLayer::Foreground, options_.colours);
   out += ';';
-  out += colourParameters((attribute >> 4) & 0x07, ColourLayer::Background, options_.colours);
+  out += colourParameters(backgroundOf(attribute), ColourLayer::Background, options_.colours);
   out += 'm';
 }
 

@@ -29,9 +29,6 @@ constexpr int kCellHeight = 18;
 constexpr int kBaseline = 14;  // from the top of a cell
 constexpr int kFontSize = 15;
 
-int foregroundOf(const Cell& cell) { return cell.attribute & 0x0F; }
-int backgroundOf(const Cell& cell) { return (cell.attribute >> 4) & 0x07; }
-
 void appendEscaped(std::string& out, std::string_view glyph) {
   if (glyph == "&") {
     out += "&amp;";
@@ -47,9 +44,10 @@ void appendEscaped(std::string& out, std::string_view glyph) {
 // Runs of one background colour become one rectangle each.
 void appendBackgrounds(std::string& out, const Screen& screen, int row) {
   for (int first = 1; first <= kScreenColumns;) {
-    const int colour = backgroundOf(screen.at(row, first));
+    const int colour = backgroundOf(screen.at(row, first).attribute);
     int last = first;
-    while (last < kScreenColumns && backgroundOf(screen.at(row, last + 1)) == colour) ++last;
+    while (last < kScreenColumns && backgroundOf(screen.at(row, last + 1).attribute) == colour)
+      ++last;
     if (colour != 0) {
       out += "<rect x=\"" + std::to_string((first - 1) * kCellWidth) + "\" y=\"" +
              std::to_string((row - 1) * kCellHeight) + "\" width=\"" +
@@ -72,13 +70,13 @@ void appendGlyphs(std::string& out, const Screen& screen, int row) {
       ++first;
       continue;
     }
-    const int colour = foregroundOf(screen.at(row, first));
+    const int colour = foregroundOf(screen.at(row, first).attribute);
     int last = first;
     // Blanks show no colour, so a run goes on over them; its end is its
     // last glyph.
     int end = first;
     while (end < kScreenColumns &&
-           (blank(end + 1) || foregroundOf(screen.at(row, end + 1)) == colour)) {
+           (blank(end + 1) || foregroundOf(screen.at(row, end + 1).attribute) == colour)) {
       ++end;
       if (!blank(end)) last = end;
     }
