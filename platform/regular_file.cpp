@@ -2,35 +2,111 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "platform/dos_path.h"
 #include "platform/system_call.h"
 
 namespace peltaro {
+namespace {
 
-int openRegularFile(const char* path, int flags, mode_t mode) {
-  // O_NONBLOCK lets the open of a FIFO without a writer, or of a device that
-  // waits for a carrier, come back at once so that its type can be checked.
-  const int descriptor =
-      retryOnInterrupt([&] { return ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode); });
-  if (descriptor == -1) return -1;
-  struct stat status {};
-  int error = 0;
-  if (::fstat(descriptor, &status) != 0) {
-    error = errno;
-  } else if (!S_ISREG(status.st_mode)) {
-    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-  } else if (!(flags & O_NONBLOCK)) {
-    const int statusFlags = ::fcntl(descriptor, F_GETFL);
-    if (statusFlags == -1 || ::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) == -1) {
-      error = errno;
-    }
-  }
-  if (error == 0) return descriptor;
+// More links than this in a row is a loop, as the system itself counts.
+constexpr int kLinkHops = 40;
+
+// The flags that only the open by name may carry: the reopen of the object
+// already found must not create, nor look at a link again.
+constexpr int kNameOnlyFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC | O_DIRECTORY;
+
+// Closes `descriptor` and gives back -1 with `error` in errno.
+int refuse(int descriptor, int error) {
   closeDescriptor(descriptor);
   errno = error;
   return -1;
+}
+
+// The regular file at `path`, found without opening it (O_PATH): a FIFO is
+// not waited on and a device's open does nothing, and the type read here is
+// the type of what is opened next, whatever takes the name meanwhile.
+// Returns that descriptor, or -1 with errno set.
+int findRegularFile(const char* path, int flags, struct stat& status) {
+  const int found =
+      retryOnInterrupt([&] { return ::open(path, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW)); });
+  if (found == -1) return -1;
+  if (::fstat(found, &status) != 0) return refuse(found, errno);
+  if (S_ISLNK(status.st_mode)) return refuse(found, ELOOP);
+  if (!S_ISREG(status.st_mode)) return refuse(found, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  return found;
+}
+
+// Opens the object `found` stands for, for reading or writing, through the
+// descriptor's own name in /proc, with the access checks of any open; closes
+// `found`.
+int openFound(int found, int flags) {
+  const std::string self = "/proc/self/fd/" + std::to_string(found);
+  const int opened = retryOnInterrupt(
+      [&] { return ::open(self.c_str(), (flags & ~kNameOnlyFlags) | O_NOCTTY | O_CLOEXEC); });
+  const int error = errno;
+  closeDescriptor(found);
+  errno = error;
+  return opened;
+}
+
+}  // namespace
+
+int openRegularFile(const char* path, int flags, mode_t mode) {
+  // Exclusive creation makes a new regular file or nothing.
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+    return retryOnInterrupt([&] { return ::open(path, flags | O_NOCTTY | O_CLOEXEC, mode); });
+  }
+  struct stat status {};
+  const int found = findRegularFile(path, flags, status);
+  return found == -1 ? -1 : openFound(found, flags);
+}
+
+int followLinks(const std::string& path, LinkEnd& end) {
+  end.path = path;
+  end.linkOwners.clear();
+  for (int hop = 0; hop < kLinkHops; ++hop) {
+    struct stat status {};
+    if (retryOnInterrupt([&] { return ::lstat(end.path.c_str(), &status); }) != 0) {
+      // Only a missing name is a missing end; any other error says nothing
+      // of what stands there.
+      return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    }
+    if (!S_ISLNK(status.st_mode)) return 0;
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(end.path.c_str(), target.data(), target.size());
+    // A link that changed between lstat and readlink is read again.
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) continue;
+    target.resize(static_cast<std::size_t>(length));
+    end.linkOwners.push_back(status.st_uid);
+    if (target.starts_with('/')) {
+      end.path = std::move(target);
+    } else {
+      end.path = directoryOf(end.path) + "/" + target;
+    }
+  }
+  return ELOOP;
+}
+
+bool linksMayLeadTo(const LinkEnd& end, uid_t fileOwner) {
+  const uid_t self = ::geteuid();
+  return std::all_of(end.linkOwners.begin(), end.linkOwners.end(), [&](uid_t owner) {
+    return owner == self || owner == 0 || owner == fileOwner;
+  });
+}
+
+int openLinkEnd(const LinkEnd& end, int flags) {
+  struct stat status {};
+  const int found = findRegularFile(end.path.c_str(), flags | O_NOFOLLOW, status);
+  if (found == -1) return -1;
+  // Judged on the file found, not on the names: whatever the names on the
+  // way were changed to meanwhile, this is the file opened.
+  if (!linksMayLeadTo(end, status.st_uid)) return refuse(found, EACCES);
+  return openFound(found, flags);
 }
 
 }  // namespace peltaro

@@ -32,65 +32,19 @@ namespace peltaro {
 
 namespace {
 
-// More links than this in a row is a loop, as the system itself counts.
-constexpr int kLinkHops = 40;
-
-// The kernel follows a link in a sticky directory that anyone may write
-// (such as /tmp) only for the link's owner or the directory's, where
-// fs.protected_symlinks is set. Links are followed here by hand, and the
-// rule is kept whatever that setting: nobody else may point a save at a
-// file of their choosing.
-bool isProtectedLink(const std::string& link, const struct stat& status) {
-  struct stat directory {};
-  if (retryOnInterrupt([&] { return ::stat(directoryOf(link).c_str(), &directory); }) != 0) {
-    return true;
-  }
-  const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
-  return shared && status.st_uid != ::geteuid() && status.st_uid != directory.st_uid;
-}
-
-// The file that `path` names once every symbolic link on the way is
-// followed; it need not exist. Saving there keeps a link a link.
-std::string followLinks(std::string path) {
-  for (int hop = 0; hop < kLinkHops; ++hop) {
-    struct stat status {};
-    if (retryOnInterrupt([&] { return ::lstat(path.c_str(), &status); }) != 0 ||
-        !S_ISLNK(status.st_mode)) {
-      return path;
-    }
-    if (isProtectedLink(path, status)) failSave(FailureKind::AccessError, "open");
-    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    // A link that changed under us between lstat and readlink is read again.
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) continue;
-    target.resize(static_cast<std::size_t>(length));
-    if (target.starts_with('/')) {
-      path = std::move(target);
-    } else {
-      path = directoryOf(path);
-      path += '/';
-      path += target;
-    }
-  }
-  failSave(FailureKind::AccessError, "open");
-}
-
-// What stands at `path` when it is a regular file, open for writing: the
+// The file that stands at the end of `end`'s links, open for writing: the
 // open itself is the check of write access, with the effective ids, the
-// ACL, a read-only mount and all, that the system makes. Nothing there
-// gives none; anything else is refused before anything is written.
-std::optional<SettingsFile> openExisting(const std::string& path) {
-  struct stat status {};
-  if (retryOnInterrupt([&] { return ::stat(path.c_str(), &status); }) != 0) return std::nullopt;
-  // A FIFO, a device or a socket is never opened, let alone replaced.
-  if (!S_ISREG(status.st_mode)) failSave(FailureKind::AccessError, "open");
-  // The links are followed already: one put in the file's place since is
-  // refused, not followed to a file of somebody's choosing.
-  SettingsFile file{Descriptor(openRegularFile(path.c_str(), O_WRONLY | O_NOFOLLOW)), {}, path};
+// ACL, a read-only mount and all, that the system makes. A name that is
+// missing, and whose links may lead to a new file of this user, gives none;
+// anything else, a link planted by another account among it, is refused
+// before anything is written.
+std::optional<SettingsFile> openExisting(const LinkEnd& end) {
+  SettingsFile file{Descriptor(openLinkEnd(end, O_WRONLY)), {}, end.path};
   if (file.writer.get() < 0) {
     const int error = errno;
-    if (error == ENOENT) return std::nullopt;
-    failSave(openFailureKind(error), "open");
+    const bool missing = error == ENOENT || error == ENOTDIR;
+    if (missing && linksMayLeadTo(end, ::geteuid())) return std::nullopt;
+    failSave(missing ? FailureKind::AccessError : openFailureKind(error), "open");
   }
   if (::fstat(file.writer.get(), &file.status) != 0) failSave(FailureKind::ReadWriteError, "fstat");
   return file;
@@ -264,8 +218,12 @@ void saveSettings(const GuestSettings& settings) {
   // Saves to the file the lookup finds, whatever its letter case, so that no
   // second settings file appears beside it; through a link, to the file the
   // link leads to, in its own directory, so that a rename is atomic there.
-  const std::string target = followLinks(resolveDosPath(kSettingsFileName));
-  std::optional<SettingsFile> old = openExisting(target);
+  LinkEnd end;
+  if (const int error = followLinks(resolveDosPath(kSettingsFileName), end); error != 0) {
+    failSave(error == ELOOP ? FailureKind::AccessError : FailureKind::ReadWriteError, "lstat");
+  }
+  const std::string& target = end.path;
+  std::optional<SettingsFile> old = openExisting(end);
   if (!old) {
     replaceByRename(target, bytes, nullptr);
     return;

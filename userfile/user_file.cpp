@@ -25,8 +25,16 @@ constexpr mode_t kCreateMode = 0666;  // narrowed by the umask
 
 // Only a regular file will do: a FIFO would hang the scan and a device
 // could be read without end, so either fails at once, as a directory does.
+// The file is opened to be written, so a link to it is followed only where
+// another account cannot have planted it.
 int openUserFile(const std::string& path, int flags) {
-  return openRegularFile(path.c_str(), flags, kCreateMode);
+  if (flags & O_CREAT) return openRegularFile(path.c_str(), flags, kCreateMode);
+  LinkEnd end;
+  if (const int error = followLinks(path, end); error != 0) {
+    errno = error;
+    return -1;
+  }
+  return openLinkEnd(end, flags);
 }
 
 // Read-write, else write-only, else read-only; `error` holds the errno of

@@ -97,6 +97,9 @@ TEST(FileFaults, TheSaveKeepsTheOldFileOrPutsTheNewOneAndSaysWhich) {
       {{"open", ".", 1, EACCES}, Outcome::Replaced},
       {{"fsync", ".", 1, EINVAL}, Outcome::Replaced},
       {{"fsync", ".", 1, EIO}, Outcome::Unconfirmed},
+      // Looking the file up: only a name that is missing makes a new file,
+      // and an error says nothing of what stands there.
+      {{"stat", "*PELTARO.CFG", 0, EIO}, Outcome::Kept},
       // The existence check of the user file, before anything is written.
       {{"open", "*USERS.DAT", 1, EACCES}, Outcome::Kept},
       // Giving the new file the old one's owner and mode.

@@ -4,7 +4,11 @@
  *
  *   PELTARO_FAULT_OPERATION  open, read, pread, write, pwrite, fsync,
  *                            fdatasync, ftruncate, fchmod, fchown, rename,
- *                            close or tcsetattr (on any descriptor)
+ *                            close, tcsetattr (on any descriptor) or stat
+ *                            (stat, lstat and fstatat by path). An open
+ *                            with O_PATH only names a file and is no open;
+ *                            the open of its /proc name (/proc/self/fd/N) is
+ *                            an open of its file
  *   PELTARO_FAULT_PATH       fnmatch pattern for the path as the program
  *                            passes it (open, rename: either name); the
  *                            descriptor operations count only on descriptors
@@ -84,7 +88,7 @@ static off_t truncateTo = -1;
 
 static const char* const kOperations[] = {"open",   "read",      "pread",     "write",  "pwrite",
                                           "fsync",  "fdatasync", "ftruncate", "fchmod", "fchown",
-                                          "rename", "close",     "tcsetattr"};
+                                          "rename", "close",     "tcsetattr", "stat"};
 #define OPERATION_COUNT (sizeof kOperations / sizeof kOperations[0])
 static long tracedCalls[OPERATION_COUNT];
 static unsigned char tracked[MAX_TRACKED];
@@ -105,10 +109,12 @@ static int (*realRenameat)(int, const char*, int, const char*);
 static int (*realRenameat2)(int, const char*, int, const char*, unsigned);
 static int (*realClose)(int);
 static int (*realTcsetattr)(int, int, const struct termios*);
+static int (*realFstatat)(int, const char*, struct stat*, int);
 
 static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
 
 static int matches(const char* path);
+static int finish(int strike, int result);
 
 static void configure(void) {
   if (configured) return;
@@ -129,6 +135,7 @@ static void configure(void) {
   realRenameat2 = next("renameat2");
   realClose = next("close");
   realTcsetattr = next("tcsetattr");
+  realFstatat = next("fstatat");
   const char* op = getenv("PELTARO_FAULT_OPERATION");
   if (op != NULL) snprintf(operation, sizeof operation, "%s", op);
   pattern = getenv("PELTARO_FAULT_PATH");
@@ -172,7 +179,11 @@ static int matches(const char* path) {
   return path != NULL && pattern != NULL && fnmatch(pattern, path, 0) == 0;
 }
 
-static int isTracked(int fd) { return fd >= 0 && fd < MAX_TRACKED && tracked[fd]; }
+/* tracked[fd]: 0 not a matching file, 1 open on one, kNamesOnly an O_PATH
+ * descriptor of one, on which no call counts. */
+enum { kNamesOnly = 2 };
+
+static int isTracked(int fd) { return fd >= 0 && fd < MAX_TRACKED && tracked[fd] == 1; }
 
 static void appendLine(const char* path, const char* line, int length) {
   if (path == NULL || length <= 0) return;
@@ -238,23 +249,65 @@ static void afterStrike(void) {
   if (action == ACTION_TERM) kill(getpid(), SIGTERM);
 }
 
-static int afterOpen(const char* path, int fd) {
-  if (fd >= 0 && fd < MAX_TRACKED) tracked[fd] = (unsigned char)matches(path);
+/* Whether `path` is the /proc name of a descriptor opened under a matching
+ * path: opening it opens that same file again. */
+static int reopensTracked(const char* path) {
+  static const char kPrefix[] = "/proc/self/fd/";
+  if (path == NULL || strncmp(path, kPrefix, sizeof kPrefix - 1) != 0) return 0;
+  char* end = NULL;
+  const long fd = strtol(path + sizeof kPrefix - 1, &end, 10);
+  return end != path + sizeof kPrefix - 1 && *end == '\0' && fd >= 0 && fd < MAX_TRACKED &&
+         tracked[fd] != 0;
+}
+
+static int afterOpen(int matching, int flags, int fd) {
+  if (fd >= 0 && fd < MAX_TRACKED) {
+    tracked[fd] = (unsigned char)(!matching ? 0 : (flags & O_PATH) ? kNamesOnly : 1);
+  }
   return fd;
 }
 
+/* An O_PATH descriptor only names a file: it is tracked, so that opening
+ * it again through /proc counts, but it is no open of the file itself. */
 static int openAt(int dir, const char* path, int flags, mode_t mode) {
   configure();
   int error = 0;
-  const int struck = matches(path) && strikes("open", &error);
+  const int matching = matches(path) || reopensTracked(path);
+  const int struck = matching && !(flags & O_PATH) && strikes("open", &error);
   if (struck && !carriesOut()) {
     errno = error;
     return -1;
   }
   int fd = dir == AT_FDCWD ? realOpen(path, flags, mode) : realOpenat(dir, path, flags, mode);
-  afterOpen(path, fd);
+  afterOpen(matching, flags, fd);
   if (struck) afterStrike();
   return fd;
+}
+
+/* The calls that look a path up without opening it. */
+static int statStrikes(const char* path) {
+  configure();
+  int error = 0;
+  if (!matches(path) || !strikes("stat", &error)) return 0;
+  if (carriesOut()) return 2;
+  errno = error;
+  return 1;
+}
+
+EXPORT int stat(const char* path, struct stat* status) {
+  const int strike = statStrikes(path);
+  return strike == 1 ? -1 : finish(strike, realFstatat(AT_FDCWD, path, status, 0));
+}
+
+EXPORT int lstat(const char* path, struct stat* status) {
+  const int strike = statStrikes(path);
+  return strike == 1 ? -1
+                     : finish(strike, realFstatat(AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW));
+}
+
+EXPORT int fstatat(int dir, const char* path, struct stat* status, int flags) {
+  const int strike = (flags & AT_EMPTY_PATH) && path[0] == '\0' ? 0 : statStrikes(path);
+  return strike == 1 ? -1 : finish(strike, realFstatat(dir, path, status, flags));
 }
 
 static mode_t modeArgument(int flags, va_list arguments) {
