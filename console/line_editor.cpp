@@ -1,14 +1,14 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "console/control_codes.h"
 #include "platform/failure.h"
 
 namespace peltaro {
 
-namespace {
-
-enum class Action {
+enum class EditAction : std::uint8_t {
   Type,
   Accept,
   Backspace,
@@ -28,83 +28,85 @@ enum class Action {
   Refuse,
 };
 
+namespace {
+
 enum class InsertRule { Keep, SwitchOff };
 
 struct Binding {
-  Action action;
+  EditAction action;
   InsertRule insert;
 };
 
-constexpr Binding keep(Action action) { return {action, InsertRule::Keep}; }
-constexpr Binding off(Action action) { return {action, InsertRule::SwitchOff}; }
+constexpr Binding keep(EditAction action) { return {action, InsertRule::Keep}; }
+constexpr Binding off(EditAction action) { return {action, InsertRule::SwitchOff}; }
 
 // Each editing key has a control character that does the same, so both
 // halves of the key table meet here.
 Binding bindingOfCharacter(std::uint8_t code) {
   switch (code) {
-    case 2:
-      return off(Action::WordLeft);
-    case 3:
-      return off(Action::Break);
-    case 5:
-      return off(Action::DeleteToEnd);
-    case 6:
-      return off(Action::WordRight);
-    case 8:
-      return keep(Action::Backspace);
-    case 9:
-      return keep(Action::Tab);
-    case 10:
-      return off(Action::Nothing);
-    case 11:
-      return off(Action::Home);
-    case 13:
-      return off(Action::Accept);
-    case 14:
-      return off(Action::End);
-    case 18:
-      return keep(Action::ToggleInsert);
-    case 21:
-    case 27:
-      return off(Action::Erase);
-    case 28:
-      return off(Action::Right);
-    case 29:
-      return off(Action::Left);
+    case kCtrlB:
+      return off(EditAction::WordLeft);
+    case kCtrlC:
+      return off(EditAction::Break);
+    case kCtrlE:
+      return off(EditAction::DeleteToEnd);
+    case kCtrlF:
+      return off(EditAction::WordRight);
+    case kBackspace:
+      return keep(EditAction::Backspace);
+    case kTab:
+      return keep(EditAction::Tab);
+    case kLineFeed:
+      return off(EditAction::Nothing);
+    case kHome:
+      return off(EditAction::Home);
+    case kCarriageReturn:
+      return off(EditAction::Accept);
+    case kCtrlN:
+      return off(EditAction::End);
+    case kCtrlR:
+      return keep(EditAction::ToggleInsert);
+    case kCtrlU:
+    case kEscape:
+      return off(EditAction::Erase);
+    case kCursorRight:
+      return off(EditAction::Right);
+    case kCursorLeft:
+      return off(EditAction::Left);
     default:
-      return keep(LineEditor::isTypedCharacter(code) ? Action::Type : Action::Refuse);
+      return keep(LineEditor::isTypedCharacter(code) ? EditAction::Type : EditAction::Refuse);
   }
 }
 
 Binding bindingOfExtended(std::uint8_t scanCode) {
   switch (scanCode) {
     case scan::kDelete:
-      return keep(Action::Delete);
+      return keep(EditAction::Delete);
     case scan::kLeft:
-      return off(Action::Left);
+      return off(EditAction::Left);
     case scan::kRight:
-      return off(Action::Right);
+      return off(EditAction::Right);
     case scan::kHome:
-      return off(Action::Home);
+      return off(EditAction::Home);
     case scan::kEnd:
-      return off(Action::End);
+      return off(EditAction::End);
     case scan::kCtrlLeft:
-      return off(Action::WordLeft);
+      return off(EditAction::WordLeft);
     case scan::kCtrlRight:
-      return off(Action::WordRight);
+      return off(EditAction::WordRight);
     case scan::kCtrlEnd:
-      return off(Action::DeleteToEnd);
+      return off(EditAction::DeleteToEnd);
     case scan::kInsert:
-      return keep(Action::ToggleInsert);
+      return keep(EditAction::ToggleInsert);
     case scan::kF11:
     case scan::kF12:
-      return keep(Action::Nothing);
+      return keep(EditAction::Nothing);
     default:
       break;
   }
   constexpr std::uint8_t kF10 = scan::kF1 + 9;
   const bool plainFunctionKey = scanCode >= scan::kF1 && scanCode <= kF10;
-  return keep(plainFunctionKey ? Action::Nothing : Action::Refuse);
+  return keep(plainFunctionKey ? EditAction::Nothing : EditAction::Refuse);
 }
 
 Binding bindingOf(Key key) {
@@ -114,11 +116,11 @@ Binding bindingOf(Key key) {
     case Key::Kind::Extended:
       return bindingOfExtended(key.code);
     case Key::Kind::Break:
-      return keep(Action::Break);
+      return keep(EditAction::Break);
     case Key::Kind::Other:
       break;
   }
-  return keep(Action::Refuse);
+  return keep(EditAction::Refuse);
 }
 
 }  // namespace
@@ -148,29 +150,32 @@ bool LineEditor::isWordCharacter(std::uint8_t byte) {
 }
 
 EditResult LineEditor::press(Key key) {
-  Binding binding = bindingOf(key);
-  if (binding.action == Action::Refuse) return EditResult::Refused;
+  const Binding binding = bindingOf(key);
+  if (binding.action == EditAction::Refuse) return EditResult::Refused;
+  // The key acts on a copy, which is kept unless the key is refused: one
+  // refused at the length limit must not have switched insert mode off.
+  LineEditor edited = *this;
+  if (binding.insert == InsertRule::SwitchOff) edited.insertMode_ = false;
+  const EditResult result = edited.apply(binding.action, key.code);
+  if (result == EditResult::Refused) return result;
+  const bool same = edited == *this;
+  *this = std::move(edited);
+  if (result != EditResult::Changed) return result;
+  return same ? EditResult::Unchanged : EditResult::Changed;
+}
 
-  // A key that would be refused at the length limit must not have switched
-  // insert mode off, so the state is kept to put back.
-  const std::string lineBefore = line_;
-  const std::size_t positionBefore = position_;
-  const bool insertBefore = insertMode_;
-  if (binding.insert == InsertRule::SwitchOff) insertMode_ = false;
-
-  EditResult result = EditResult::Changed;
-  switch (binding.action) {
-    case Action::Type: {
-      const char character = static_cast<char>(key.code);
-      result = insertOrOverwrite(std::string_view(&character, 1));
-      break;
+EditResult LineEditor::apply(EditAction action, std::uint8_t code) {
+  switch (action) {
+    case EditAction::Type: {
+      const char character = static_cast<char>(code);
+      return insertOrOverwrite(std::string_view(&character, 1));
     }
-    case Action::Accept:
+    case EditAction::Accept:
       return EditResult::Accepted;
-    case Action::Break:
+    case EditAction::Break:
       position_ = line_.size();
       return EditResult::Break;
-    case Action::Backspace:
+    case EditAction::Backspace:
       if (position_ > 0) {
         --position_;
         line_.erase(position_, 1);
@@ -178,58 +183,47 @@ EditResult LineEditor::press(Key key) {
         line_.erase(0, 1);
       }
       break;
-    case Action::Delete:
+    case EditAction::Delete:
       if (position_ < line_.size()) line_.erase(position_, 1);
       break;
-    case Action::Left:
+    case EditAction::Left:
       if (position_ > 0) --position_;
       break;
-    case Action::Right:
-      if (position_ < line_.size()) {
-        ++position_;
-      } else {
-        result = insertOrOverwrite(" ");
-      }
+    case EditAction::Right:
+      if (position_ == line_.size()) return insertOrOverwrite(" ");
+      ++position_;
       break;
-    case Action::Home:
+    case EditAction::Home:
       position_ = 0;
       break;
-    case Action::End:
+    case EditAction::End:
       position_ = line_.size();
       break;
-    case Action::WordLeft:
+    case EditAction::WordLeft:
       position_ = startOfWordBefore();
       break;
-    case Action::WordRight:
+    case EditAction::WordRight:
       position_ = startOfNextWord();
       break;
-    case Action::DeleteToEnd:
+    case EditAction::DeleteToEnd:
       line_.erase(position_);
       break;
-    case Action::Erase:
+    case EditAction::Erase:
       line_.clear();
       position_ = 0;
       break;
-    case Action::ToggleInsert:
+    case EditAction::ToggleInsert:
       insertMode_ = !insertMode_;
       break;
-    case Action::Tab: {
-      const std::size_t blanks = kTabWidth - position_ % kTabWidth;
-      result = insertOrOverwrite(std::string(blanks, ' '));
-      break;
+    case EditAction::Tab: {
+      constexpr auto kTabStop = static_cast<std::size_t>(kTabWidth);
+      return insertOrOverwrite(std::string(kTabStop - position_ % kTabStop, ' '));
     }
-    case Action::Nothing:
-    case Action::Refuse:
+    case EditAction::Nothing:
+    case EditAction::Refuse:
       break;
   }
-
-  if (result == EditResult::Refused) {
-    insertMode_ = insertBefore;
-    return result;
-  }
-  const bool same =
-      line_ == lineBefore && position_ == positionBefore && insertMode_ == insertBefore;
-  return same ? EditResult::Unchanged : EditResult::Changed;
+  return EditResult::Changed;
 }
 
 EditResult LineEditor::type(std::string_view group) {

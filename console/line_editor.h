@@ -9,6 +9,9 @@
 
 namespace peltaro {
 
+/// What a key does to the line; line_editor.cpp binds the keys to them.
+enum class EditAction : std::uint8_t;
+
 /// What one key (or one group of typed characters) did to the line being edited.
 enum class EditResult {
   Changed,    ///< the line, the edit position or the insert flag changed.
@@ -27,9 +30,6 @@ class LineEditor {
   static constexpr std::size_t kMaxLength = 255;
   /// The most waiting characters a caller should hand to `type` at once.
   static constexpr std::size_t kMaxGroup = 16;
-  /// Tab types blanks up to the next multiple of this edit position.
-  static constexpr std::size_t kTabWidth = 8;
-
   /// True for the bytes that enter the line as themselves: 32-255 and the
   /// control codes 1, 4, 15, 16, 17, 19, 22, 23, 24, 25 and 26.
   static bool isTypedCharacter(std::uint8_t byte);
@@ -53,6 +53,10 @@ class LineEditor {
   bool insertMode() const { return insertMode_; }
 
  private:
+  bool operator==(const LineEditor&) const = default;
+  // Acts on the line alone; Tab types blanks up to the next tab stop of
+  // the edit position.
+  EditResult apply(EditAction action, std::uint8_t code);
   EditResult insertOrOverwrite(std::string_view characters);
   std::size_t startOfWordBefore() const;
   std::size_t startOfNextWord() const;
