@@ -27,11 +27,13 @@ constexpr char kStream[] =
     "\x0E"
     "- "
     "\x0D"
-    "PELTARO v1"
+    // PELTARO_VERSION_MAJOR and _MINOR come from the project's version in
+    // the top-level CMakeLists.
+    "PELTARO v" PELTARO_VERSION_MAJOR
     "\x0B"
     "."
-    "\x0D"
-    "00 Configuration Program "
+    "\x0D" PELTARO_VERSION_MINOR
+    " Configuration Program "
     "\x0E"
     "-"
     "\x18"

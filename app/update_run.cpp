@@ -23,7 +23,8 @@ void showBanner(TextConsole& console) {
   console.clearScreen();
   console.setColour(14);
   console.printLine("");
-  console.print("- PELTARO v1.00 -  ");
+  // PELTARO_VERSION comes from the project's version in the top-level CMakeLists.
+  console.print("- PELTARO v" PELTARO_VERSION " -  ");
   console.setColour(13);
   console.printLine("By Tambrelwicker");
 }
