@@ -130,6 +130,9 @@ ModeEnding runDialogue(Program& program) {
   program.armTrap(FailureScreen::UserFileScreen);
   console.clearScreen();
   drawImage(console, builtInForm(), 0);
+  // The boxes and the summary's values stand where they are typed and read:
+  // a terminal that cannot show them whole shows a notice instead.
+  console.setLayout(ScreenLayout::Form);
 
   goToField(console, FormBox::UsersFilePath);
   settings.usersFilePath = completePath(console.readLine());
@@ -160,6 +163,7 @@ ModeEnding runDialogue(Program& program) {
 
   console.setColour(7, 0);
   console.clearScreen();
+  console.setLayout(ScreenLayout::Lines);
   console.printLine("");
   console.printLine("All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
   console.printLine("");

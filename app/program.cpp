@@ -177,6 +177,7 @@ void Program::drawFailureScreen(FailureScreen screen) {
 
 void Program::drawMessageScreen(std::string_view first, std::string_view value,
                                 std::string_view last) {
+  console_.setLayout(ScreenLayout::Lines);
   console_.setColour(12, 0);
   console_.clearScreen();
   console_.printLine("");
@@ -230,6 +231,9 @@ void Program::reportUntrapped(const Failure& failure) {
 }
 
 void Program::closeFilesAndPrompt() {
+  // What ends the program and the prompt show on any terminal, in place of
+  // the notice that stood for the form.
+  console_.setLayout(ScreenLayout::Lines);
   // A failure to close has nowhere left to go once these endings run.
   try {
     closeAllFiles();

@@ -10,6 +10,12 @@ namespace peltaro {
 /// Rows 1-24 scroll; row 25 never does.
 inline constexpr int kTextAreaRows = 24;
 
+/// What a display smaller than the screen shows of it.
+enum class ScreenLayout {
+  Lines,  ///< printed lines: what fits, the rows up to the print position in view
+  Form,   ///< a form typed into where it stands: shown whole or not at all
+};
+
 /// The 80x25 cells of the text screen and its cursor, as the operator should
 /// see them. Rows and columns count from 1; the cursor column may be 81,
 /// meaning "after the last column". A cell or position outside the screen
@@ -39,6 +45,9 @@ class Screen {
   void showCursor(int row, int column, CursorShape shape);
   void hideCursor() { cursorShape_ = CursorShape::Hidden; }
 
+  ScreenLayout layout() const { return layout_; }
+  void setLayout(ScreenLayout layout) { layout_ = layout; }
+
   static int index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
 
  private:
@@ -50,6 +59,7 @@ class Screen {
   int shownRow_ = 1;
   int shownColumn_ = 1;
   CursorShape cursorShape_ = CursorShape::Hidden;
+  ScreenLayout layout_ = ScreenLayout::Lines;
 };
 
 }  // namespace peltaro

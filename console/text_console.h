@@ -58,6 +58,8 @@ class TextConsole : public ImageTarget {
   void waitForAnyKey();
 
   void bell() { device_.bell(); }
+  /// How a display smaller than the screen shows it, from now on.
+  void setLayout(ScreenLayout layout) { screen_.setLayout(layout); }
   /// Sends the screen to the display.
   void present();
 

@@ -150,7 +150,7 @@ void Renderer::appendHideCursor(std::string& out) {
   cursorVisibility_ = CursorVisibility::Hidden;
 }
 
-std::string Renderer::sizeNotice(ScreenSize terminal) const {
+std::string Renderer::sizeNotice(ScreenSize needed, ScreenSize terminal) {
   const auto size = [](ScreenSize s) {
     return std::to_string(s.columns) + "x" + std::to_string(s.rows);
   };
@@ -158,7 +158,7 @@ std::string Renderer::sizeNotice(ScreenSize terminal) const {
   out += kPlainRendition;
   out += kEraseScreen;
   out += "\x1b[1;1H";
-  out += "Form needs " + size(grid_) + "; terminal is " + size(terminal) + ".";
+  out += "Form needs " + size(needed) + "; terminal is " + size(terminal) + ".";
   out += kHideCursor;
   return out;
 }

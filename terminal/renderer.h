@@ -99,10 +99,10 @@ class Renderer {
   /// terminal are not drawn. Empty when the terminal already shows all of it.
   std::string render(std::span<const Cell> cells, const CursorState& cursor, ScreenSize terminal);
 
-  /// What a terminal of `terminal` size, smaller than the grid, shows instead
-  /// of the frame: the sizes the frame needs and the terminal has, on an
-  /// erased screen, the cursor hidden. The next frame is drawn whole.
-  std::string sizeNotice(ScreenSize terminal) const;
+  /// What a terminal of `terminal` size, smaller than the `needed` size,
+  /// shows instead of a form: both sizes, on an erased screen, the cursor
+  /// hidden. The frame drawn after it must be drawn whole.
+  static std::string sizeNotice(ScreenSize needed, ScreenSize terminal);
 
   /// Forgets what the terminal shows, so that the next frame is drawn whole.
   void invalidate();

@@ -108,11 +108,10 @@ TEST(RendererTest, ClipsToASmallerTerminal) {
 }
 
 TEST(RendererTest, TheSizeNoticeNamesBothSizes) {
-  const Renderer renderer({25, 80}, {});
-  EXPECT_EQ(renderer.sizeNotice({10, 40}),
-            "\x1b[0m\x1b[2J\x1b[1;1HForm needs 80x25; terminal is 40x10.\x1b[?25l");
-  EXPECT_EQ(renderer.sizeNotice({25, 79}),
-            "\x1b[0m\x1b[2J\x1b[1;1HForm needs 80x25; terminal is 79x25.\x1b[?25l");
+  EXPECT_EQ(Renderer::sizeNotice({24, 80}, {10, 40}),
+            "\x1b[0m\x1b[2J\x1b[1;1HForm needs 80x24; terminal is 40x10.\x1b[?25l");
+  EXPECT_EQ(Renderer::sizeNotice({24, 80}, {25, 79}),
+            "\x1b[0m\x1b[2J\x1b[1;1HForm needs 80x24; terminal is 79x25.\x1b[?25l");
 }
 
 TEST(RendererTest, EveryByteIsSentAsItsGlyph) {

@@ -14,6 +14,7 @@
 #include "platform/failure.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
+#include "terminal/frame_fit.h"
 #include "terminal/terminal_signals.h"
 
 namespace peltaro {
@@ -186,8 +187,6 @@ void Terminal::restore(TypeAhead typeAhead) {
 
 void Terminal::present(const Frame& frame) {
   if (restored_) return;
-  const ScreenSize grid{frame.rows, frame.columns};
-  if (!renderer_ || renderer_->grid() != grid) renderer_.emplace(grid, options_);
   if (frame.rows < 1 || frame.columns < 1 ||
       frame.cells.size() !=
           static_cast<std::size_t>(frame.rows) * static_cast<std::size_t>(frame.columns)) {
@@ -204,21 +203,35 @@ void Terminal::present(const Frame& frame) {
   draw();
 }
 
-// A terminal too small for the frame would show only the part that fits,
-// boxes the operator types into included; it gets a notice instead, once
-// for each size, until it is large enough.
+// A terminal too small for a form would show only the part that fits, boxes
+// the operator types into included; it gets a notice instead, once for each
+// size, until it is large enough. Printed lines show what fits.
 void Terminal::draw() {
   const ScreenSize terminal = size();
-  if (terminal.rows < lastFrame_.rows || terminal.columns < lastFrame_.columns) {
+  const ScreenSize frame{lastFrame_.rows, lastFrame_.columns};
+  const FrameFit fit =
+      fitFrame(frame, lastFrame_.rowsInUse, lastFrame_.layout, lastFrame_.cursor.row, terminal);
+  if (fit.notice) {
     if (noticeShownFor_ != terminal) {
-      writeAll(renderer_->sizeNotice(terminal));
-      renderer_->invalidate();
+      writeAll(Renderer::sizeNotice({std::min(lastFrame_.rowsInUse, frame.rows), frame.columns},
+                                    terminal));
+      if (renderer_) renderer_->invalidate();
       noticeShownFor_ = terminal;
     }
     return;
   }
   noticeShownFor_.reset();
-  writeFrame(renderer_->render(lastCells_, lastFrame_.cursor, terminal));
+  // The rows above the first shown are left out of the grid, so the
+  // renderer draws the frame's rows from there at the terminal's top.
+  const int above = fit.firstRow - 1;
+  const ScreenSize grid{frame.rows - above, frame.columns};
+  if (!renderer_ || renderer_->grid() != grid) renderer_.emplace(grid, options_);
+  CursorState cursor = lastFrame_.cursor;
+  cursor.row -= above;
+  const auto cells =
+      std::span<const Cell>(lastCells_)
+          .subspan(static_cast<std::size_t>(above) * static_cast<std::size_t>(frame.columns));
+  writeFrame(renderer_->render(cells, cursor, terminal));
 }
 
 void Terminal::writeFrame(std::string_view bytes) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "console/cell.h"
+#include "console/screen.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_profile.h"
 #include "terminal/terminal_replies.h"
@@ -47,6 +48,11 @@ struct Frame {
   int rows = kScreenRows;
   int columns = kScreenColumns;
   CursorState cursor;
+  /// How a smaller terminal shows it (fitFrame).
+  ScreenLayout layout = ScreenLayout::Lines;
+  /// The top rows that are ever written; a terminal needs no more of them
+  /// to show the frame whole (the PC screen's row 25 stays empty).
+  int rowsInUse = kTextAreaRows;
 };
 
 /// What a wait for input ended with.
@@ -88,7 +94,8 @@ class Terminal {
 
   /// Draws the frame in one write; nothing is sent when the terminal already
   /// shows it, and nothing at all after `restore`. A terminal smaller than
-  /// the frame shows a notice of both sizes instead (Renderer::sizeNotice).
+  /// the frame shows what fitFrame says: the notice of both sizes
+  /// (Renderer::sizeNotice) in a form's place, or the rows that fit.
   void present(const Frame& frame);
 
   /// Sounds the bell.

@@ -70,7 +70,7 @@ void TerminalDevice::present(const Screen& screen) {
     cursor.row = screen.shownRow();
     cursor.column = screen.shownColumn();
   }
-  terminal_->present(Frame{screen.cells(), kScreenRows, kScreenColumns, cursor});
+  terminal_->present(Frame{screen.cells(), kScreenRows, kScreenColumns, cursor, screen.layout()});
 }
 
 void TerminalDevice::bell() {

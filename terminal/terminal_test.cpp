@@ -320,8 +320,8 @@ TEST(TerminalTest, AResizeOrContinueBetweenWaitsRedrawsTheNextFrame) {
   }
 }
 
-// A terminal smaller than the frame gets one notice of the two sizes in its
-// place; grown large enough, it gets the frame.
+// A terminal smaller than a form gets one notice of the two sizes in its
+// place; grown large enough, it gets the form.
 TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
   PtyChild child([] {
     const int tty = ::open("/dev/tty", O_RDWR);
@@ -333,7 +333,7 @@ TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
     auto terminal = Terminal::open();
     if (!terminal) return kNoTerminal;
     static const Cell cells[2000] = {{'F', 7}};
-    const Frame frame{cells, 25, 80, {1, 1, CursorShape::Hidden}};
+    const Frame frame{cells, 25, 80, {1, 1, CursorShape::Hidden}, ScreenLayout::Form};
     terminal->present(frame);
     terminal->present(frame);
     std::string typed;
@@ -341,7 +341,7 @@ TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
     return kOk;
   });
   ASSERT_TRUE(child.started());
-  const std::string notice = "Form needs 80x25; terminal is 40x10.";
+  const std::string notice = "Form needs 80x24; terminal is 40x10.";
   const std::string frameDrawn = "F\x1b[1;1H";
   EXPECT_TRUE(child.waitFor(notice)) << child.output();
   // Shown once however often the frame is presented, and nothing of the frame.

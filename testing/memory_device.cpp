@@ -71,4 +71,17 @@ void MemoryDevice::pauseAndDiscardKeys() {
   }
 }
 
+void MemoryDevice::present(const Screen& screen) {
+  ++presents_;
+  lastLayout_ = screen.layout();
+  constexpr CellAttribute kBackground = 0x70;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const Cell& cell = screen.at(kScreenRows, column);
+    if (cell.character != ' ' || (cell.attribute & kBackground) != 0) {
+      ++presentsShowingTheLastRow_;
+      return;
+    }
+  }
+}
+
 }  // namespace peltaro

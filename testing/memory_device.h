@@ -42,6 +42,11 @@ class MemoryDevice : public ConsoleDevice {
   const std::string& output() const { return output_; }
   int bells() const { return bells_; }
   int presents() const { return presents_; }
+  /// How many presented screens showed anything on their last row, which no
+  /// terminal of 24 rows shows: a character or a background colour.
+  int presentsShowingTheLastRow() const { return presentsShowingTheLastRow_; }
+  /// The layout of the screen presented last.
+  ScreenLayout lastLayout() const { return lastLayout_; }
   /// Keys of the script not read or dropped yet.
   std::size_t keysLeft() const;
 
@@ -51,7 +56,7 @@ class MemoryDevice : public ConsoleDevice {
   bool outputIsPlainLines() const override { return plainLines_; }
   bool inputEchoedByTerminal() const override { return echoed_; }
   std::optional<std::pair<int, int>> startPosition() override { return start_; }
-  void present(const Screen&) override { ++presents_; }
+  void present(const Screen& screen) override;
   void bell() override { ++bells_; }
   void writeOutput(std::string_view bytes) override { output_.append(bytes); }
   std::optional<std::uint8_t> readInputByte() override;
@@ -84,6 +89,8 @@ class MemoryDevice : public ConsoleDevice {
   std::string output_;
   int bells_ = 0;
   int presents_ = 0;
+  int presentsShowingTheLastRow_ = 0;
+  ScreenLayout lastLayout_ = ScreenLayout::Lines;
   int idles_ = 0;
 };
 

@@ -141,7 +141,7 @@ TEST(Terminal, BreakInAFieldPromptsForAKeyAndSavesNothing) {
 }
 
 // At 40x10 no part of the form shows, only the notice of the two sizes;
-// the program still ends as usual.
+// what ends the program shows what fits, the prompt in view.
 TEST(Terminal, ASmallTerminalShowsTheSizeNoticeInsteadOfPartOfTheForm) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;
@@ -149,14 +149,70 @@ TEST(Terminal, ASmallTerminalShowsTheSizeNoticeInsteadOfPartOfTheForm) {
   options.rows = 10;
   options.columns = 40;
   TmuxTerminal terminal(options);
-  ASSERT_TRUE(terminal.waitFor("Form needs 80x25; terminal is 40x10."));
+  ASSERT_TRUE(terminal.waitFor("Form needs 80x24; terminal is 40x10."));
   const harness::Screen screen = terminal.capture();
   for (int row = 1; row <= 10; ++row) {
     EXPECT_EQ(screen.text(row).find("PELTARO"), std::string::npos) << screen.text(row);
   }
   terminal.sendText("abc");
   terminal.sendKeys("C-c");
+  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system"));
+  EXPECT_FALSE(terminal.capture().contains("Form needs"));
   ASSERT_NO_FATAL_FAILURE(expectAKeyToReturnToTheSystem(terminal));
+}
+
+// The update run's lines on a terminal of 40x8: the last of them in view.
+TEST(Terminal, ASmallTerminalShowsTheLastLinesOfTheUpdateRun) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  writeFile(dir / "USERS.DAT", testing::userFileBytes({"X", "GUEST"}));
+  writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+  TmuxOptions options = inDirectory(dir, "");
+  options.rows = 8;
+  options.columns = 40;
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitForExit());
+  const harness::Screen screen = terminal.capture();
+  EXPECT_EQ(screen.text(2), "Reading the config file....");
+  EXPECT_EQ(screen.text(5), "Updating the guest user's account....");
+  EXPECT_EQ(screen.text(7), "All done!!!!");
+  EXPECT_EQ(screen.cursor, (harness::CursorState{8, 1, true}));
+}
+
+// 80x24, the size xterm, tmux, GNU screen and ssh start at, and tmux's own
+// pane under its status line: the form and every screen after it show
+// whole, as at 80x25.
+TEST(Terminal, At80x24TheFormAndItsEndingShowWhole) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* name;
+    int rows;
+    bool statusLine;
+  } worlds[] = {{"tmux at 80x25 with its status line", 25, true}, {"an 80x24 terminal", 24, false}};
+  for (const auto& world : worlds) {
+    SCOPED_TRACE(world.name);
+    TempDir dir;
+    writeFile(dir / "USERS.DAT", "");
+    TmuxOptions options = inDirectory(dir, "CONFIG");
+    options.rows = world.rows;
+    options.statusLine = world.statusLine;
+    TmuxTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitFor("Set the guest users password to?"));
+    const harness::Screen form = terminal.capture();
+    EXPECT_EQ(form.text(3), "                   - PELTARO v1.00 Configuration Program -");
+    expectColours(form, {{20, 47, " ", 14, 2}, {23, 80, "░", 9, 0}});
+    EXPECT_EQ(form.cursor, (harness::CursorState{8, 47, true}));
+    for (const char* entry : {"users.dat", "guest", "60", "100", "pw"}) {
+      terminal.sendText(entry);
+      terminal.sendKeys("Enter");
+    }
+    ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :"));
+    terminal.sendText("y");
+    ASSERT_TRUE(terminal.waitForExit());
+    EXPECT_EQ(terminal.capture().text(2),
+              "All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+  }
 }
 
 // The Linux console's keys are chosen by the TERM the program sees: there

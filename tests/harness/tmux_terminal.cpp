@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tests/harness/polling.h"
+#include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 
 namespace peltaro::harness {
@@ -37,8 +38,23 @@ TmuxTerminal::TmuxTerminal(TmuxOptions options)
                 .term = options_.term},
                files_.path()),
       socket_(files_ / kSocketFile) {
-  tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options_.columns), "-y",
-        std::to_string(options_.rows), "exec /bin/sh " + shellQuote(command_.script().string())});
+  const std::string start = "exec /bin/sh " + shellQuote(command_.script().string());
+  if (!options_.statusLine) {
+    tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options_.columns), "-y",
+          std::to_string(options_.rows), start});
+    return;
+  }
+  PtyOptions client;
+  client.argv = tmuxCommand({"new-session", "-s", kSession, start});
+  client.rows = options_.rows;
+  client.columns = options_.columns;
+  client_ = std::make_unique<PtySession>(client);
+  const bool started = pollUntil(
+      [&] {
+        return runCommand(tmuxCommand({"has-session", "-t", kSession})).exitCode == 0;
+      },
+      kDefaultTimeout, kPollInterval);
+  if (!started) throw std::runtime_error("tmux started no session for its client");
 }
 
 TmuxTerminal::~TmuxTerminal() {
@@ -47,15 +63,23 @@ TmuxTerminal::~TmuxTerminal() {
   } catch (...) {
     // The server may already be gone; the socket goes with the directory.
   }
+  // Its server gone, the client ends of itself; the session's destructor
+  // kills it otherwise.
+  if (client_) (void)client_->waitForExit(kDefaultTimeout);
 }
 
 void TmuxTerminal::close() { tmux({"kill-server"}); }
 
-std::string TmuxTerminal::tmux(const std::vector<std::string>& arguments) const {
+std::vector<std::string> TmuxTerminal::tmuxCommand(
+    const std::vector<std::string>& arguments) const {
   // -u: the pane holds UTF-8 glyphs whatever the test's locale says.
   std::vector<std::string> argv = {"tmux", "-u", "-f", "/dev/null", "-S", socket_.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  CommandResult result = runCommand(argv);
+  return argv;
+}
+
+std::string TmuxTerminal::tmux(const std::vector<std::string>& arguments) const {
+  CommandResult result = runCommand(tmuxCommand(arguments));
   if (result.exitCode != 0) {
     std::string command;
     for (const std::string& argument : arguments) command += " " + argument;
@@ -94,7 +118,7 @@ Screen TmuxTerminal::capture() const {
   std::string cursorLine = output.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
   Screen screen =
       parseCapture(std::string_view(output).substr(0, lastLine == std::string::npos ? 0 : lastLine),
-                   options_.rows, options_.columns);
+                   paneRows(), options_.columns);
   std::istringstream fields(cursorLine);
   int x = 0;
   int y = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,14 @@ struct TmuxOptions {
   std::string term = "xterm-256color";  ///< TERM for the command
   int rows = kScreenRows;
   int columns = kScreenColumns;
+  /// A client shows the session in a terminal of rows x columns, as an
+  /// operator's tmux does: its status line takes the last row, and the pane
+  /// has one row fewer. Without one the session is detached, its pane the
+  /// whole size.
+  bool statusLine = false;
 };
+
+class PtySession;
 
 /// A detached tmux session on a private server, running one shell command in
 /// a terminal of the given size. The pane stays open after the command ends,
@@ -85,11 +93,14 @@ class TmuxTerminal {
 
  private:
   std::string tmux(const std::vector<std::string>& arguments) const;
+  std::vector<std::string> tmuxCommand(const std::vector<std::string>& arguments) const;
+  int paneRows() const { return options_.statusLine ? options_.rows - 1 : options_.rows; }
 
   TmuxOptions options_;
   TempDir files_;  // the server's socket, the start script and the records of the run
   RecordedCommand command_;
   std::filesystem::path socket_;
+  std::unique_ptr<PtySession> client_;  // the terminal a status line is shown in
 };
 
 }  // namespace peltaro::harness
