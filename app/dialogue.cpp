@@ -74,8 +74,9 @@ float readNumberField(TextConsole& console, FormBox field,
 void checkUserFileExists(const std::string& path) {
   const int fd = openRegularFile(resolveDosPath(path).c_str(), O_RDONLY);
   if (fd < 0) {
-    throw Failure(errno == ENOENT ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
-                  path);
+    const int error = errno;
+    throw Failure(error == ENOENT ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
+                  path, systemCause(path, "opened", error));
   }
   closeDescriptor(fd);
 }

@@ -218,7 +218,8 @@ TEST(UpdateRun, MessageOfALongPathWrapsAndTheCursorFollows) {
   run.run("");
   EXPECT_EQ(run.row(2), harness::kUserFileScreenStart + path);
   EXPECT_EQ(run.row(3), " where you specified......");
-  EXPECT_EQ(run.console.screen().cursorRow(), 6);
+  EXPECT_EQ(run.row(4) + run.row(5), path + " could not be opened: No such file or directory");
+  EXPECT_EQ(run.console.screen().cursorRow(), 8);
   EXPECT_EQ(run.console.screen().cursorColumn(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
+#include "settings/settings_file.h"
 #include "settings/settings_write.h"
 
 namespace peltaro {
@@ -21,12 +22,18 @@ constexpr std::size_t kReadBlock = 4096;
 // since the one it is written through may not read.
 std::string readOldContents(const SettingsFile& file) {
   const Descriptor reader(openRegularFile(file.path.c_str(), O_RDONLY | O_NOFOLLOW));
-  if (reader.get() < 0) failSave(openFailureKind(errno), "open");
+  if (reader.get() < 0) {
+    const int error = errno;
+    failSave(openFailureKind(error), "open", saveCause("read", error));
+  }
   struct stat status {};
-  if (::fstat(reader.get(), &status) != 0) failSave(FailureKind::ReadWriteError, "fstat");
+  if (::fstat(reader.get(), &status) != 0) {
+    failSave(FailureKind::ReadWriteError, "fstat", saveCause("read", errno));
+  }
   // Another file took the name meanwhile: its contents are not the ones to keep.
   if (status.st_dev != file.status.st_dev || status.st_ino != file.status.st_ino) {
-    failSave(FailureKind::AccessError, "open");
+    failSave(FailureKind::AccessError, "open",
+             std::string(kSettingsFileName) + " was not written: another file took its name");
   }
   std::string contents;
   for (;;) {
@@ -34,7 +41,8 @@ std::string readOldContents(const SettingsFile& file) {
     contents.resize(had + kReadBlock);
     const TransferResult got = readFull(reader.get(), contents.data() + had, kReadBlock);
     contents.resize(had + got.done);
-    if (!got.complete()) failSave(FailureKind::ReadWriteError, "read");
+    if (!got.complete())
+      failSave(FailureKind::ReadWriteError, "read", saveCause("read", got.error));
     if (got.done < kReadBlock) return contents;
   }
 }
@@ -72,9 +80,9 @@ void writeInPlace(const SettingsFile& file, const std::string& bytes) {
   const std::optional<StepFailure> failed = putContents(file.writer.get(), bytes);
   if (!failed) return;
   if (failed->changed && putContents(file.writer.get(), old)) {
-    failSave(FailureKind::PartlyWritten, failed->operation);
+    failSave(FailureKind::PartlyWritten, failed->operation, saveCause("written", failed->error));
   }
-  failSave(writeFailureKind(failed->error), failed->operation);
+  failSave(writeFailureKind(failed->error), failed->operation, saveCause("written", failed->error));
 }
 
 }  // namespace peltaro

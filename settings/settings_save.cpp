@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,9 +45,21 @@ std::optional<SettingsFile> openExisting(const LinkEnd& end) {
     const int error = errno;
     const bool missing = error == ENOENT || error == ENOTDIR;
     if (missing && linksMayLeadTo(end, ::geteuid())) return std::nullopt;
-    failSave(missing ? FailureKind::AccessError : openFailureKind(error), "open");
+    if (missing) {
+      failSave(FailureKind::AccessError, "open",
+               std::string(kSettingsFileName) +
+                   " was not written: it is a link that another account could lead elsewhere");
+    }
+    // The open refuses what is no regular file with EINVAL, whose words
+    // would not say so.
+    failSave(openFailureKind(error), "open",
+             error == EINVAL
+                 ? std::string(kSettingsFileName) + " was not written: it is no regular file"
+                 : saveCause("opened for writing", error));
   }
-  if (::fstat(file.writer.get(), &file.status) != 0) failSave(FailureKind::ReadWriteError, "fstat");
+  if (::fstat(file.writer.get(), &file.status) != 0) {
+    failSave(FailureKind::ReadWriteError, "fstat", saveCause("read", errno));
+  }
   return file;
 }
 
@@ -92,7 +105,8 @@ class TemporaryFile {
 
   void write(const std::string& bytes) {
     const TransferResult result = writeAll(descriptor_, bytes);
-    if (!result.complete()) failSave(writeFailureKind(result.error), "write");
+    if (!result.complete())
+      failSave(writeFailureKind(result.error), "write", saveCause("written", result.error));
   }
 
   // Gives the new file everything the old one has that a reader may depend
@@ -103,33 +117,34 @@ class TemporaryFile {
     if (retryOnInterrupt(
             [&] { return ::fchown(descriptor_, old.status.st_uid, old.status.st_gid); }) != 0) {
       if (isNotPermitted(errno)) return false;
-      failSave(FailureKind::ReadWriteError, "fchown");
+      failSave(FailureKind::ReadWriteError, "fchown", saveCause("written", errno));
     }
     std::vector<ExtendedAttribute> attributes;
     if (readExtendedAttributes(old.writer.get(), attributes) != 0) {
-      failSave(FailureKind::ReadWriteError, "flistxattr");
+      failSave(FailureKind::ReadWriteError, "flistxattr", saveCause("read", errno));
     }
     if (const int error = setExtendedAttributes(descriptor_, attributes); error != 0) {
       if (isNotPermitted(error)) return false;
-      failSave(writeFailureKind(error), "fsetxattr");
+      failSave(writeFailureKind(error), "fsetxattr", saveCause("written", error));
     }
     // Last, since setting an ACL sets the group bits of the mode too.
     if (retryOnInterrupt([&] { return ::fchmod(descriptor_, old.status.st_mode & 07777); }) != 0) {
-      failSave(FailureKind::ReadWriteError, "fchmod");
+      failSave(FailureKind::ReadWriteError, "fchmod", saveCause("written", errno));
     }
     return true;
   }
 
   void sync() {
     if (retryOnInterrupt([&] { return ::fsync(descriptor_); }) != 0) {
-      failSave(writeFailureKind(errno), "fsync");
+      const int error = errno;
+      failSave(writeFailureKind(error), "fsync", saveCause("written", error));
     }
   }
 
   void close() {
     const int error = closeDescriptor(descriptor_);
     descriptor_ = -1;
-    if (error != 0) failSave(writeFailureKind(error), "close");
+    if (error != 0) failSave(writeFailureKind(error), "close", saveCause("written", error));
   }
 
   void renameOver(const std::string& target) {
@@ -137,7 +152,8 @@ class TemporaryFile {
       int error = errno;
       bool refused =
           isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY || error == EBUSY;
-      failSave(refused ? FailureKind::AccessError : writeFailureKind(error), "rename");
+      failSave(refused ? FailureKind::AccessError : writeFailureKind(error), "rename",
+               saveCause("written", error));
     }
     renamed_ = true;
   }
@@ -162,7 +178,7 @@ void syncDirectory(const std::string& directory) {
   int error = errno;
   closeDescriptor(descriptor);
   if (result != 0 && error != EINVAL && error != ENOTSUP) {
-    failSave(writeFailureKind(error), "fsync");
+    failSave(writeFailureKind(error), "fsync", saveCause("written", error));
   }
 }
 
@@ -174,7 +190,7 @@ bool replaceByRename(const std::string& target, const std::string& bytes, const 
   if (!temporary.created()) {
     const int error = temporary.error();
     if (old != nullptr && isAccessRefused(error)) return false;
-    failSave(openFailureKind(error), "create");
+    failSave(openFailureKind(error), "create", saveCause("created", error));
   }
   endIfTerminationPending();
   temporary.write(bytes);
@@ -191,8 +207,12 @@ bool replaceByRename(const std::string& target, const std::string& bytes, const 
 
 }  // namespace
 
-void failSave(FailureKind kind, const char* operation) {
-  throw Failure(kind, operation, std::string(kSettingsFileName));
+void failSave(FailureKind kind, const char* operation, std::string cause) {
+  throw Failure(kind, operation, std::string(kSettingsFileName), std::move(cause));
+}
+
+std::string saveCause(std::string_view notDone, int error) {
+  return systemCause(kSettingsFileName, notDone, error);
 }
 
 FailureKind writeFailureKind(int error) {
@@ -220,7 +240,8 @@ void saveSettings(const GuestSettings& settings) {
   // link leads to, in its own directory, so that a rename is atomic there.
   LinkEnd end;
   if (const int error = followLinks(resolveDosPath(kSettingsFileName), end); error != 0) {
-    failSave(error == ELOOP ? FailureKind::AccessError : FailureKind::ReadWriteError, "lstat");
+    failSave(error == ELOOP ? FailureKind::AccessError : FailureKind::ReadWriteError, "lstat",
+             saveCause("written", error));
   }
   const std::string& target = end.path;
   std::optional<SettingsFile> old = openExisting(end);

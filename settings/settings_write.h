@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/failure.h"
@@ -14,8 +15,13 @@
 
 namespace peltaro {
 
-/// Throws the Failure of a save step, naming the settings file.
-[[noreturn]] void failSave(FailureKind kind, const char* operation);
+/// Throws the Failure of a save step, naming the settings file; `cause` is
+/// the line that tells the operator what failed.
+[[noreturn]] void failSave(FailureKind kind, const char* operation, std::string cause);
+
+/// The cause of a save step that the system refused with `error`, e.g.
+/// "PELTARO.CFG could not be written: Permission denied".
+std::string saveCause(std::string_view notDone, int error);
 
 /// The kind of a failed write, sync or close: a full disk, or an I/O error.
 FailureKind writeFailureKind(int error);

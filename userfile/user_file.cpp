@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
@@ -38,8 +40,10 @@ int openUserFile(const std::string& path, int flags) {
 }
 
 // Read-write, else write-only, else read-only; `error` holds the errno of
-// the attempt that ended the search.
+// the attempt that ended the search, or of the last refusal before the
+// access mode that worked.
 int openWithFallbacks(const std::string& path, int& error) {
+  error = 0;
   for (int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
     const int descriptor = openUserFile(path, flags);
     if (descriptor != -1) {
@@ -92,14 +96,15 @@ void UserFile::open(std::string_view configuredPath) {
   const std::string resolved = resolveDosPath(configuredPath);
   // The system would stop at the zero byte and open some other file.
   if (resolved.find('\0') != std::string::npos) {
-    throw Failure(FailureKind::AccessError, "open", path);
+    throw Failure(FailureKind::AccessError, "open", path,
+                  path + " was not opened: its name holds a zero byte");
   }
 
   int error = 0;
   int descriptor = openWithFallbacks(resolved, error);
   if (descriptor == -1 && error == ENOENT) {
     if (!parentDirectoryExists(resolved)) {
-      throw Failure(FailureKind::PathNotFound, "open", path);
+      throw Failure(FailureKind::PathNotFound, "open", path, systemCause(path, "opened", error));
     }
     // Created and closed first, then opened like any existing file, so a
     // umask that makes it read-only gets the same fallbacks. O_EXCL: a
@@ -107,7 +112,7 @@ void UserFile::open(std::string_view configuredPath) {
     // points, and a file someone else creates meanwhile is kept and opened.
     const int created = openUserFile(resolved, O_WRONLY | O_CREAT | O_EXCL);
     if (created == -1 && errno != EEXIST) {
-      throw Failure(FailureKind::CannotCreate, "open", path);
+      throw Failure(FailureKind::CannotCreate, "open", path, systemCause(path, "created", errno));
     }
     if (created != -1) {
       closeDescriptor(created);
@@ -115,17 +120,25 @@ void UserFile::open(std::string_view configuredPath) {
     descriptor = openWithFallbacks(resolved, error);
     if (descriptor == -1 && error == ENOENT) {
       // Still missing although the name is taken: a dangling link.
-      throw Failure(FailureKind::CannotCreate, "open", path);
+      throw Failure(FailureKind::CannotCreate, "open", path,
+                    path + " could not be created: it is a link to a missing file");
     }
   }
   if (descriptor == -1) {
     const bool missingDirectory = error == ENOENT || error == ENOTDIR;
     throw Failure(missingDirectory ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
-                  path);
+                  path, systemCause(path, "opened", error));
   }
   descriptor_ = descriptor;
+  refusal_ = error;
   configuredPath_ = path;
   atEnd_ = false;
+}
+
+int UserFile::systemReason(int error) const {
+  // A descriptor without the direction asked for was opened so because the
+  // system refused it; that refusal is the reason, not the descriptor's.
+  return error == EBADF && refusal_ != 0 ? refusal_ : error;
 }
 
 void UserFile::requireOpen(const char* operation) const {
@@ -155,7 +168,8 @@ void UserFile::readRecord(std::int32_t n, UserRecord& record) {
   const off_t offset = recordOffset(n, "readRecord", configuredPath_);
   const TransferResult got = readFull(descriptor_, record.data(), kUserRecordSize, offset);
   if (!got.complete()) {
-    throw Failure(transferFailure(got.error), "readRecord", configuredPath_);
+    throw Failure(transferFailure(got.error), "readRecord", configuredPath_,
+                  systemCause(configuredPath_, "read", systemReason(got.error)));
   }
   std::fill(record.begin() + static_cast<std::ptrdiff_t>(got.done), record.end(), 0);
   atEnd_ = got.done < kUserRecordSize;
@@ -182,14 +196,15 @@ void UserFile::writeRecord(std::int32_t n, const UserRecord& record) {
     closeDescriptor(descriptor_);
     descriptor_ = -1;
   }
+  std::string cause = systemCause(configuredPath_, "written", systemReason(error));
   if (!restored) {
-    throw Failure(FailureKind::PartlyWritten, "writeRecord", configuredPath_);
+    throw Failure(FailureKind::PartlyWritten, "writeRecord", configuredPath_, std::move(cause));
   }
   if (shortOfRoom) {
-    throw Failure(FailureKind::DiskFull, "writeRecord", configuredPath_);
+    throw Failure(FailureKind::DiskFull, "writeRecord", configuredPath_, std::move(cause));
   }
   throw Failure(error == EFBIG ? FailureKind::BadRecordNumber : transferFailure(error),
-                "writeRecord", configuredPath_);
+                "writeRecord", configuredPath_, std::move(cause));
 }
 
 UserFile::Replaced UserFile::readReplaced(off_t offset) const {
@@ -200,7 +215,8 @@ UserFile::Replaced UserFile::readReplaced(off_t offset) const {
   // be put back either, which only matters if the write fails part way.
   replaced.known = got.complete() && ::fstat(descriptor_, &status) == 0;
   if (!got.complete() && got.error != EBADF) {
-    throw Failure(transferFailure(got.error), "writeRecord", configuredPath_);
+    throw Failure(transferFailure(got.error), "writeRecord", configuredPath_,
+                  systemCause(configuredPath_, "read", got.error));
   }
   replaced.count = got.done;
   replaced.fileSize = status.st_size;
@@ -227,9 +243,10 @@ bool UserFile::putBack(off_t offset, const Replaced& replaced, std::size_t store
 void UserFile::sync() {
   requireOpen("sync");
   if (retryOnInterrupt([&] { return ::fdatasync(descriptor_); }) == -1) {
-    const bool noRoom = errno == ENOSPC || errno == EDQUOT;
+    const int error = errno;
+    const bool noRoom = error == ENOSPC || error == EDQUOT;
     throw Failure(noRoom ? FailureKind::DiskFull : FailureKind::ReadWriteError, "sync",
-                  configuredPath_);
+                  configuredPath_, systemCause(configuredPath_, "written to the disk", error));
   }
 }
 
@@ -239,8 +256,9 @@ void UserFile::close() {
   }
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (closeDescriptor(descriptor) != 0) {
-    throw Failure(FailureKind::ReadWriteError, "close", configuredPath_);
+  if (const int error = closeDescriptor(descriptor); error != 0) {
+    throw Failure(FailureKind::ReadWriteError, "close", configuredPath_,
+                  systemCause(configuredPath_, "closed", error));
   }
 }
 

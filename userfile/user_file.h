@@ -72,12 +72,15 @@ class UserFile {
   };
 
   void requireOpen(const char* operation) const;
+  int systemReason(int error) const;
   Replaced readReplaced(off_t offset) const;
   bool putBack(off_t offset, const Replaced& replaced, std::size_t stored);
 
   int descriptor_ = -1;
   bool atEnd_ = false;
   std::string configuredPath_;
+  // Why the file was opened with less than read-write access; 0 if it was not.
+  int refusal_ = 0;
 };
 
 }  // namespace peltaro

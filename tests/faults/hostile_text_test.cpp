@@ -41,8 +41,8 @@ TEST(HostileText, ControlBytesFromTheSettingsFileAreDrawnAsGlyphs) {
       {"path on the user-file screen",
        "C:\\NO\x1b]0;TITLE\a\\USERS.DAT",
        "GUEST",
-       {"", "Whoops, I don't see C:\\NO←]0;TITLE\\USERS.DAT where you specified......", "", "",
-        ""}},
+       {"", "Whoops, I don't see C:\\NO←]0;TITLE\\USERS.DAT where you specified......",
+        "C:\\NO←]0;TITLE\\USERS.DAT could not be opened: No such file or directory", "", ""}},
   };
   for (const HostileCase& row : cases) {
     SCOPED_TRACE(row.name);
