@@ -397,5 +397,37 @@ TEST(Dialogue, RedirectedInputRunningOutEndsWithoutSaving) {
   }
 }
 
+// Answers that end in a field show the user-file screen, and under it the
+// field they ended before, in the output as on the screen.
+TEST(Dialogue, AnswersEndingInAFieldNameTheFieldUnderTheScreen) {
+  const struct {
+    std::string_view input;
+    std::string_view path;  // as the screen names it: empty before it is read
+    std::string_view field;
+  } cases[] = {
+      {"", "", "the user file's path"},
+      {"users.dat", "", "the user file's path"},
+      {"users.dat\n", "USERS.DAT", "the real name"},
+      {"users.dat\nguest\n", "USERS.DAT", "the time left"},
+      // A number asked again after "Redo from start" is still the same one.
+      {"users.dat\nguest\nabc\n", "USERS.DAT", "the time left"},
+      {"users.dat\nguest\n60\n", "USERS.DAT", "the credits"},
+      {"users.dat\nguest\n60\n100\n", "USERS.DAT", "the password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    WorkingDirectory dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+    run.device.feedInput(c.input);
+    run.run("CONFIG");
+    const std::string screen = std::string("\r\n") + harness::kUserFileScreenStart +
+                               std::string(c.path) + " where you specified......\r\n";
+    EXPECT_TRUE(run.device.output().ends_with(screen + "The answers ended before " +
+                                              std::string(c.field) + ".\r\n\r\n\r\n"))
+        << run.device.output();
+  }
+}
+
 }  // namespace
 }  // namespace peltaro

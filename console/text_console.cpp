@@ -168,7 +168,7 @@ TextConsole::EditorEvent TextConsole::redirectedEvent() {
   const std::optional<std::uint8_t> byte = nextInputByte();
   if (!byte) {
     screen_.hideCursor();
-    throw Failure(FailureKind::InputPastEnd, "readLine");
+    throw Failure(FailureKind::InputPastEnd, "readLine", {}, inputEndCause_);
   }
   // A lone LF ends the line too.
   if (*byte == kLineFeed) return {Key::character(kEnter), {}};

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console_device.h"
 #include "console/key.h"
@@ -50,6 +51,9 @@ class TextConsole : public ImageTarget {
   /// After Enter the cursor goes to the next line, or with LineEnd::StayOnLine
   /// stays where it stood in the line.
   std::string readLine(std::string_view prompt = {}, LineEnd end = LineEnd::NewLine);
+  /// The line that the failure of readLine at the end of redirected input
+  /// carries as its cause: what the caller was reading, in its own words.
+  void setInputEndCause(std::string cause) { inputEndCause_ = std::move(cause); }
   /// The waiting key as 0, 1 or 2 bytes; never waits on the keyboard.
   std::string pollKey();
   /// Lets a caller that polls keys in a loop sleep between polls.
@@ -117,6 +121,7 @@ class TextConsole : public ImageTarget {
   std::deque<Key> queuedKeys_;
   std::optional<std::uint8_t> lineEndPartner_;
   LineOnScreen typedLine_;
+  std::string inputEndCause_;
 };
 
 }  // namespace peltaro
