@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/control_codes.h"
 #include "platform/failure.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
@@ -25,7 +26,6 @@ constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
 // Long enough for a terminal on this machine or a near network, short enough
 // not to be noticed at the start.
 constexpr std::chrono::milliseconds kQueryTimeout{100};
-constexpr char kBell = '\a';
 
 // A failure to set the terminal up: which call failed, and why.
 [[noreturn]] void failSetUp(const char* call, int error) {
@@ -242,7 +242,8 @@ void Terminal::writeFrame(std::string_view bytes) {
 }
 
 void Terminal::bell() {
-  if (!restored_) writeAll(std::string_view(&kBell, 1));
+  const auto bell = static_cast<char>(kBell);
+  if (!restored_) writeAll(std::string_view(&bell, 1));
 }
 
 ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::milliseconds> timeout) {
