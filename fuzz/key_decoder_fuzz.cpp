@@ -23,6 +23,7 @@
 namespace {
 
 using peltaro::fuzz::require;
+using peltaro::key_table::kFlavours;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -46,7 +47,7 @@ struct Piece {
 };
 
 struct Setup {
-  peltaro::TerminalFlavour flavour;
+  const peltaro::KeyFlavour* flavour;
   bool expectingReport;
 };
 
@@ -71,7 +72,7 @@ void checkEvent(const peltaro::KeyEvent& event, const Setup& setup) {
 }
 
 peltaro::KeyDecoder makeDecoder(const Setup& setup) {
-  peltaro::KeyDecoder decoder(setup.flavour);
+  peltaro::KeyDecoder decoder(*setup.flavour);
   decoder.expectCursorReport(setup.expectingReport);
   return decoder;
 }
@@ -141,11 +142,9 @@ std::vector<peltaro::KeyEvent> feedGroups(const std::vector<Piece>& pieces, cons
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   peltaro::fuzz::FuzzInput input(data, size);
   const std::uint8_t flags = input.byte();
-  // Bits 0 and 2: the flavour; bit 1: a cursor report awaited.
-  static constexpr peltaro::TerminalFlavour kFlavours[] = {
-      peltaro::TerminalFlavour::Generic, peltaro::TerminalFlavour::LinuxConsole,
-      peltaro::TerminalFlavour::St, peltaro::TerminalFlavour::Generic};
-  const Setup setup{kFlavours[(flags & 1) | ((flags >> 1) & 2)], (flags & 2) != 0};
+  // Bit 1: a cursor report awaited; the other bits, bit 0 lowest: the flavour.
+  const std::size_t flavour = ((flags & 1u) | ((flags >> 1) & ~1u)) % std::size(kFlavours);
+  const Setup setup{kFlavours[flavour], (flags & 2) != 0};
   std::vector<Piece> pieces;
   while (!input.empty()) {
     // The shape byte: below 0x80 a piece of its own bytes, from 0x80 a run.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "terminal/utf8.h"
+
 namespace peltaro {
 namespace {
 
@@ -10,11 +12,9 @@ constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kStringTerminator = 0x9C;
 
 // How many continuation bytes follow a UTF-8 lead byte; 0 for any other byte.
-int continuationBytesAfter(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
+int continuationBytesAfter(std::uint8_t byte) {
+  const std::optional<utf8::Lead> lead = utf8::lead(byte);
+  return lead ? static_cast<int>(lead->continuations) : 0;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ Key ch(std::uint8_t c) { return Key::character(c); }
 void expectKeys(std::string_view term, const std::vector<Sent>& rows) {
   for (const Sent& row : rows) {
     SCOPED_TRACE(std::string(term) + ": " + row.key);
-    KeyDecoder decoder(terminalProfile({term}).keys);
+    KeyDecoder decoder(*terminalProfile({term}).keys);
     const Clock::time_point t0{};
     decoder.feed(row.bytes, t0);
     std::vector<KeyEvent> events;
@@ -162,6 +162,44 @@ TEST(EmulatorKeys, St) {
   };
   expectKeys("st-256color", rows);
   expectKeys("st", rows);
+  // A common override on remote hosts; only the Linux console's type reads
+  // `CSI P` otherwise.
+  expectKeys("xterm-256color", rows);
+}
+
+TEST(EmulatorKeys, Eterm) {
+  const std::vector<Sent> rows = {
+      {"Home", "\x1b[7~", ext(kHome)},
+      {"End", "\x1b[8~", ext(kEnd)},
+      {"Del", "\x1b[3~", ext(kDelete)},
+      {"Ins", "\x1b[2~", ext(kInsert)},
+      {"Ctrl-Left", "\x1bOd", ext(kCtrlLeft)},
+      {"Ctrl-Right", "\x1bOc", ext(kCtrlRight)},
+      {"Ctrl-End", "\x1b[8^", ext(kCtrlEnd)},
+      {"F1", "\x1b[11~", ext(kF1)},
+      {"F4", "\x1b[14~", ext(kF4)},
+      {"Alt+a",
+       "\x1b"
+       "a",
+       ext(kAltA)},
+      {"keypad Enter", "\r", ch(13)},
+      {"keypad 5", "5", ch('5')},
+      // The keypad with NumLock off: Ins, Del, and the centre key, which
+      // sends nothing on the PC.
+      {"keypad Ins", "\x1bOp", ext(kInsert)},
+      {"keypad Del", "\x1bOn", ext(kDelete)},
+  };
+  expectKeys("Eterm", rows);
+  expectKeys("Eterm-color", rows);
+}
+
+// Eterm's keypad centre key without NumLock is no key at all.
+TEST(EmulatorKeys, EtermKeypadCentreSendsNoKey) {
+  KeyDecoder decoder(*terminalProfile({"Eterm"}).keys);
+  const Clock::time_point t0{};
+  decoder.feed("\x1bOu", t0);
+  EXPECT_EQ(decoder.next(t0 + std::chrono::seconds(1)), std::nullopt);
+  EXPECT_EQ(decoder.pendingBytes(), 0u);
 }
 
 TEST(EmulatorKeys, KittyAndAlacritty) {
@@ -193,19 +231,24 @@ TEST(EmulatorKeys, KittyAndAlacritty) {
 
 // Where TERM says which decoding applies.
 TEST(EmulatorKeys, TerminalTypeChoosesTheFlavour) {
+  using namespace key_table;
   const struct {
     std::string_view term;
-    TerminalFlavour flavour;
+    const KeyFlavour& flavour;
   } cases[] = {
-      {"linux", TerminalFlavour::LinuxConsole}, {"st", TerminalFlavour::St},
-      {"st-256color", TerminalFlavour::St},     {"st-meta-256color", TerminalFlavour::St},
-      {"stterm-256color", TerminalFlavour::St}, {"xterm", TerminalFlavour::Generic},
-      {"stx", TerminalFlavour::Generic},        {"screen", TerminalFlavour::Generic},
-      {"", TerminalFlavour::Generic},
+      {"linux", kLinuxConsoleKeys},
+      {"linux-16color", kGenericKeys},
+      {"Eterm", kEtermKeys},
+      {"Eterm-256color", kEtermKeys},
+      {"eterm-color", kGenericKeys},
+      {"st-256color", kGenericKeys},
+      {"xterm", kGenericKeys},
+      {"screen", kGenericKeys},
+      {"", kGenericKeys},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term));
-    EXPECT_EQ(terminalProfile({c.term}).keys, c.flavour);
+    EXPECT_EQ(terminalProfile({c.term}).keys->name, c.flavour.name);
   }
 }
 

@@ -8,7 +8,7 @@ namespace peltaro {
 
 using Clock = std::chrono::steady_clock;
 
-KeyDecoder::KeyDecoder(TerminalFlavour flavour) : flavour_(flavour) {}
+KeyDecoder::KeyDecoder(const KeyFlavour& flavour) : flavour_(&flavour) {}
 
 void KeyDecoder::expectCursorReport(bool pending) { expectingReport_ = pending; }
 
@@ -63,7 +63,7 @@ void KeyDecoder::skipRestOfControlString() {
 
 void KeyDecoder::flushStalled() {
   while (!pending_.empty()) {
-    KeySequence sequence = readKeySequence(pending_, flavour_, expectingReport_);
+    KeySequence sequence = readKeySequence(pending_, *flavour_, expectingReport_);
     if (sequence.kind == KeySequence::Kind::Incomplete) sequence = resolveStalledSequence(pending_);
     if (std::optional<KeyEvent> event = take(sequence)) ready_.push_back(*event);
   }
@@ -82,7 +82,7 @@ std::optional<KeyEvent> KeyDecoder::next(Clock::time_point now) {
     return event;
   }
   while (!pending_.empty()) {
-    KeySequence sequence = readKeySequence(pending_, flavour_, expectingReport_);
+    KeySequence sequence = readKeySequence(pending_, *flavour_, expectingReport_);
     if (sequence.kind == KeySequence::Kind::Incomplete) {
       if (now - lastArrival_ < kEscapeTimeout) return std::nullopt;
       sequence = resolveStalledSequence(pending_);
@@ -96,7 +96,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::timeUntilDue(Clock::time_po
   if (!ready_.empty()) return std::chrono::milliseconds{0};
   std::string_view rest = pending_;
   while (!rest.empty()) {
-    const KeySequence sequence = readKeySequence(rest, flavour_, expectingReport_);
+    const KeySequence sequence = readKeySequence(rest, *flavour_, expectingReport_);
     if (sequence.kind == KeySequence::Kind::Incomplete) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(lastArrival_ + kEscapeTimeout - now);

@@ -11,16 +11,13 @@
 
 #include "console/key.h"
 #include "terminal/control_string.h"
+#include "terminal/key_sequence_table.h"
 
 namespace peltaro {
 
-/// Which terminal's reading applies to the few sequences terminals disagree on.
-enum class TerminalFlavour {
-  Generic,       ///< xterm, tmux/screen, rxvt and their kin.
-  LinuxConsole,  ///< TERM=linux: `CSI P` is Pause, `CSI 23~`/`24~` are Shift+F1/F2.
-  St,            ///< st with its keypad in numeric mode: `CSI P` is Del, `CSI 4h` Ins,
-                 ///< `CSI J` Ctrl-End.
-};
+/// How a family of terminals reads the few sequences terminals disagree on
+/// (key_sequence_table.h: kGenericKeys, kLinuxConsoleKeys, ...).
+using KeyFlavour = key_table::Flavour;
 
 struct KeySequence;
 
@@ -58,8 +55,8 @@ inline constexpr std::size_t kLongestKeySequence = 64;
 /// one as one Key::other(). How each form reads: key_sequences.cpp.
 class KeyDecoder {
  public:
-  /// A decoder reading sequences as `flavour`'s terminal sends them.
-  explicit KeyDecoder(TerminalFlavour flavour = TerminalFlavour::Generic);
+  /// A decoder reading sequences as `flavour`'s terminals send them.
+  explicit KeyDecoder(const KeyFlavour& flavour = key_table::kGenericKeys);
 
   /// Adds bytes read from the terminal at `now`.
   void feed(std::string_view bytes, std::chrono::steady_clock::time_point now);
@@ -87,7 +84,7 @@ class KeyDecoder {
   void skipRestOfRunaway();
   void skipRestOfControlString();
 
-  TerminalFlavour flavour_;
+  const KeyFlavour* flavour_;
   bool expectingReport_ = false;
   // A sequence ran past kLongestKeySequence: its remaining parameter and
   // intermediate bytes, and its final byte, are dropped as they come.

@@ -75,7 +75,7 @@ std::string longSequence(std::size_t length) {
   return "\x1b[" + std::string(length - 4, '0') + "1~";
 }
 
-enum class Setup { Generic, LinuxConsole, CursorQuery };
+enum class Setup { Generic, LinuxConsole, Eterm, CursorQuery };
 
 // The escape wait in whole milliseconds, and the last moment before it ends.
 constexpr int kWait = static_cast<int>(kEscapeTimeout.count());
@@ -94,8 +94,9 @@ struct Case {
 // A caller as the console is: feed what arrived, take every event that is
 // complete at that moment, and look once more at `lastLookMs`.
 std::vector<std::string> run(const std::vector<Feed>& feeds, int lastLookMs, Setup setup) {
-  KeyDecoder decoder(setup == Setup::LinuxConsole ? TerminalFlavour::LinuxConsole
-                                                  : TerminalFlavour::Generic);
+  KeyDecoder decoder(setup == Setup::LinuxConsole ? key_table::kLinuxConsoleKeys
+                     : setup == Setup::Eterm      ? key_table::kEtermKeys
+                                                  : key_table::kGenericKeys);
   decoder.expectCursorReport(setup == Setup::CursorQuery);
   const Clock::time_point start{};
   std::vector<std::string> out;
@@ -139,7 +140,7 @@ const std::vector<Case>& cases() {
        {ext(64), ext(65), ext(66), ext(67), ext(68)}},
       {once("\x1b[23~\x1b[24~"), {ext(133), ext(134)}},
       {once("\x1b[[A\x1b[[E"), {ext(59), ext(63)}},
-      {once("\x1b[P\x1b[S"), {ext(59), ext(62)}},
+      {once("\x1b[Q\x1b[S"), {ext(60), ext(62)}},
       {once("\x1b[25~\x1b[29~\x1b[34~"), {ext(86), ext(89), ext(93)}},
 
       // Modified keys that have a PC code
@@ -152,6 +153,12 @@ const std::vector<Case>& cases() {
       {once("\x1b[1;2R"), {ext(86)}},
       {once("\x1b[1;1A\x1b[2;1~"), {ext(72), ext(82)}},
 
+      // SS3 with the modifier as its parameter (konsole, qterminal), and
+      // terminology's Alt+F1-F4 written after CSI
+      {once("\x1bO2P\x1bO3P\x1bO5P\x1bO5S\x1bO2H"), {ext(84), ext(104), ext(94), ext(97), other()}},
+      {once("\x1b[O3P\x1b[O3S\x1b[O5Q"), {ext(104), ext(107), ext(95)}},
+      {once("\x1bO9P\x1bO2A\x1bO2;5P"), {other()}},
+
       // Modified keys without a PC code
       {once("\x1b[1;5A\x1b[1;2D\x1b[1;3H\x1b[3;5~\x1b[2;5~"),
        {other(), other(), other(), other(), other()}},
@@ -162,6 +169,14 @@ const std::vector<Case>& cases() {
        {ext(94), ext(96), ext(132), ext(118), ext(136)}},
       {once("\x1b[2$\x1b[3^\x1b[23@\x1b[a"), {other(), other(), other(), other()}},
       {once("\x1bOd\x1bOc\x1bOa"), {ext(115), ext(116), other()}},
+
+      // st's own sequences, which no other terminal sends as keys: st's keys
+      // whatever the terminal type says. `CSI P` is its Del except on the
+      // Linux console.
+      {once("\x1b[P\x1b[4h\x1b[J"), {ext(83), ext(82), ext(117)}},
+      {once("\x1b[M\x1b[L\x1b[2K\x1b[4l\x1b[2J\x1b[K"),
+       {other(), other(), other(), other(), other(), other()}},
+      {once("\x1b\x1b[P"), {other()}},
 
       // Alt: letters, the digit row, anything else
       {once("\x1b"
@@ -189,6 +204,10 @@ const std::vector<Case>& cases() {
       {once("\x1b[\r"), {other(), ch(13)}},
       {once("\x1b[1;\r"), {ch(13)}},
       {once("\x1bO\x03"), {ext(24), ch(3)}},
+      // `CSI O` without a digit after it is a focus report, dropped.
+      {once("\x1b[O"), {}},
+      {once("\x1b[Ox\x1b[O\x1b[A"), {ch('x'), ext(72)}},
+      {once("\x1b[O3"), {other()}},
       {once("\x1b["), {other()}},
       {once("\x1bO"), {ext(24)}},
       {once("\x1b[1;5"), {other()}},
@@ -286,6 +305,19 @@ const std::vector<Case>& cases() {
        kLater,
        G::LinuxConsole},
       {once("\x1b[1~\x1b[4~\x1b[1;2P\x1b[G"), {ext(71), ext(79), ext(84)}, kLater, G::LinuxConsole},
+      // The console sends no modified forms: these are another terminal's
+      // F11 and F12 with Ctrl or Shift, and its Del and Ins.
+      {once("\x1b[23;5~\x1b[24;5~\x1b[23;2~\x1b[24^\x1b[23$"),
+       {ext(137), ext(138), ext(135), ext(138), ext(135)},
+       kLater,
+       G::LinuxConsole},
+      {once("\x1b[4h\x1b[J\x1b[3~"), {ext(82), ext(117), ext(83)}, kLater, G::LinuxConsole},
+
+      // Eterm's keypad without NumLock: Ins, Del and the centre key, which
+      // sends nothing on the PC; elsewhere the keypad in application mode.
+      {once("\x1bOp\x1bOn\x1bOux"), {ext(82), ext(83), ch('x')}, kLater, G::Eterm},
+      {once("\x1bOq\x1bOM\x1b[P"), {ch('1'), ch(13), ext(83)}, kLater, G::Eterm},
+      {once("\x1bOp\x1bOn\x1bOu"), {ch('0'), ch('.'), ch('5')}},
   };
   return table;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 // The sequences terminals send for the keys without a character, as data:
-// one row per sequence, so that a terminal's key is added with one row.
-// Only the key sequence reader uses it.
+// one row per sequence, so that a terminal's key is added with one row, and
+// one flavour per family of terminals whose keys differ from the others'.
+// The key sequence reader reads the rows; the terminal profile names the
+// flavour.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace peltaro::key_table {
@@ -16,8 +19,24 @@ inline constexpr unsigned kShift = 1;
 inline constexpr unsigned kAlt = 2;
 inline constexpr unsigned kCtrl = 4;
 
-/// The keys without a character that the sequences name.
-enum class NamedKey { Up, Down, Right, Left, Home, End, Insert, Delete, PageUp, PageDown, F1 };
+/// The keys without a character that the sequences name. Pause stands for
+/// Ctrl-Break; the keypad's centre key without NumLock sends nothing on the
+/// PC, so its sequence is dropped.
+enum class NamedKey {
+  Up,
+  Down,
+  Right,
+  Left,
+  Home,
+  End,
+  Insert,
+  Delete,
+  PageUp,
+  PageDown,
+  F1,
+  Pause,
+  KeypadCentre,
+};
 
 /// A key without a character and the modifiers held with it; F1 + n - 1 is Fn.
 struct Press {
@@ -35,7 +54,8 @@ struct Row {
   Press press;
 };
 using NamedKey::Delete, NamedKey::Down, NamedKey::End, NamedKey::Home, NamedKey::Insert,
-    NamedKey::Left, NamedKey::PageDown, NamedKey::PageUp, NamedKey::Right, NamedKey::Up;
+    NamedKey::KeypadCentre, NamedKey::Left, NamedKey::PageDown, NamedKey::PageUp, NamedKey::Pause,
+    NamedKey::Right, NamedKey::Up;
 
 // Keys sent as `CSI n ~`. Each also comes with xterm's modifier parameter
 // (`CSI n;m ~`) and with rxvt's suffixes in place of the `~`: `$` Shift,
@@ -72,13 +92,6 @@ inline constexpr Row kTildeKeys[] = {
     {"\x1b[32~", functionKey(8, kShift)},
     {"\x1b[33~", functionKey(9, kShift)},
     {"\x1b[34~", functionKey(10, kShift)},
-};
-
-// Where the Linux console's `CSI n ~` keys differ: its Shift+F1 and Shift+F2
-// are everyone else's F11 and F12. Looked up before kTildeKeys there.
-inline constexpr Row kLinuxConsoleTildeKeys[] = {
-    {"\x1b[23~", functionKey(1, kShift)},
-    {"\x1b[24~", functionKey(2, kShift)},
 };
 
 // Keys sent with a letter final by CSI and SS3. The CSI forms also come
@@ -131,13 +144,14 @@ inline constexpr Row kPlainKeys[] = {
 };
 
 // st's own sequences while its keypad is in numeric mode, where st sends
-// them in place of the `CSI n ~` and modified forms; looked up first there.
+// them in place of the `CSI n ~` and modified forms. No other terminal sends
+// them as keys, so they are st's under every terminal type; so is `CSI P`,
+// its Del, except where a flavour says otherwise (Flavour::plainCsiP).
 inline constexpr Row kStKeys[] = {
-    {"\x1b[P", named(Delete)},          {"\x1b[4h", named(Insert)},
-    {"\x1b[J", named(End, kCtrl)},      {"\x1b[M", named(Delete, kCtrl)},
-    {"\x1b[L", named(Insert, kCtrl)},   {"\x1b[2K", named(Delete, kShift)},
-    {"\x1b[4l", named(Insert, kShift)}, {"\x1b[2J", named(Home, kShift)},
-    {"\x1b[K", named(End, kShift)},
+    {"\x1b[4h", named(Insert)},         {"\x1b[J", named(End, kCtrl)},
+    {"\x1b[M", named(Delete, kCtrl)},   {"\x1b[L", named(Insert, kCtrl)},
+    {"\x1b[2K", named(Delete, kShift)}, {"\x1b[4l", named(Insert, kShift)},
+    {"\x1b[2J", named(Home, kShift)},   {"\x1b[K", named(End, kShift)},
 };
 
 /// One sequence that stands for a typed character.
@@ -155,6 +169,37 @@ inline constexpr CharacterRow kApplicationKeypad[] = {
     {"\x1bOv", '6'}, {"\x1bOw", '7'}, {"\x1bOx", '8'}, {"\x1bOy", '9'},
 };
 
+/// How one family of terminals reads the sequences that terminals disagree
+/// on: sequences it sends for other keys than the rest do, and what a plain
+/// `CSI P` is (st's Del; the Linux console's Pause).
+struct Flavour {
+  std::string_view name;
+  std::span<const Row> overrides;  ///< exactly these bytes, looked up before every table
+  Press plainCsiP;
+};
+
+// The Linux console: its Shift+F1 and Shift+F2 are everyone else's F11 and
+// F12. It sends no modified forms, so `CSI 23;5~` is still Ctrl+F11.
+inline constexpr Row kLinuxConsoleOverrides[] = {
+    {"\x1b[23~", functionKey(1, kShift)},
+    {"\x1b[24~", functionKey(2, kShift)},
+};
+
+// Eterm's keypad with NumLock off sends application codes for 0, . and 5
+// even in numeric mode: the PC's Ins, Del and a key that sends nothing.
+inline constexpr Row kEtermOverrides[] = {
+    {"\x1bOp", named(Insert)},
+    {"\x1bOn", named(Delete)},
+    {"\x1bOu", named(KeypadCentre)},
+};
+
+inline constexpr Flavour kGenericKeys = {"generic", {}, named(Delete)};
+inline constexpr Flavour kLinuxConsoleKeys = {"linux", kLinuxConsoleOverrides, named(Pause)};
+inline constexpr Flavour kEtermKeys = {"Eterm", kEtermOverrides, named(Delete)};
+
+/// Every flavour, for whatever must go through them all (the fuzz target).
+inline constexpr const Flavour* kFlavours[] = {&kGenericKeys, &kLinuxConsoleKeys, &kEtermKeys};
+
 /// The character of the row whose bytes are `bytes`, if one is.
 template <std::size_t N>
 std::optional<std::uint8_t> findCharacter(const CharacterRow (&rows)[N], std::string_view bytes) {
@@ -165,8 +210,7 @@ std::optional<std::uint8_t> findCharacter(const CharacterRow (&rows)[N], std::st
 }
 
 /// The key of the row whose bytes are `bytes`, if one is.
-template <std::size_t N>
-std::optional<Press> find(const Row (&rows)[N], std::string_view bytes) {
+constexpr std::optional<Press> find(std::span<const Row> rows, std::string_view bytes) {
   for (const Row& row : rows) {
     if (row.bytes == bytes) return row.press;
   }

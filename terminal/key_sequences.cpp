@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "terminal/control_string.h"
 #include "terminal/key_sequence_table.h"
+#include "terminal/typed_character.h"
 
 namespace peltaro {
 namespace {
@@ -26,13 +26,24 @@ constexpr std::uint8_t kCtrlF11 = 137;
 constexpr std::uint8_t kAltF11 = 139;
 constexpr std::uint8_t kCtrl2 = 3;   // NUL: Ctrl+Space or Ctrl+2
 constexpr std::uint8_t kAlt1 = 120;  // Alt+1 .. Alt+9, Alt+0, Alt+-, Alt+= : 120-131
-constexpr std::uint8_t kAltO = 24;
 
 // Scan codes of the letter keys a-z, for Alt+letter.
 constexpr std::array<std::uint8_t, 26> kLetterScan = {
     30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
 };
+
+// Alt with the key that types `c`: the PC's Alt code for the letters and
+// the digit row, a refused key for any other.
+Key altKey(char c) {
+  if (c >= 'a' && c <= 'z') return Key::extended(kLetterScan[c - 'a']);
+  if (c >= 'A' && c <= 'Z') return Key::extended(kLetterScan[c - 'A']);
+  static constexpr std::string_view kAltDigitRow = "1234567890-=";
+  if (const std::size_t at = kAltDigitRow.find(c); at != std::string_view::npos) {
+    return Key::extended(static_cast<std::uint8_t>(kAlt1 + at));
+  }
+  return Key::other();
+}
 
 // The kitty keyboard protocol's code for the Pause key.
 constexpr int kKittyPause = 57362;
@@ -41,26 +52,30 @@ constexpr int kLargestParameter = 99999;
 
 // ---- From a press to the PC key ----
 
-Key pcKey(const Press& press) {
-  if (press.key == NamedKey::F1) {
-    const int n = press.function;
-    const auto row = [n](std::uint8_t firstOfTen, std::uint8_t firstOfEleven) {
-      return Key::extended(
-          static_cast<std::uint8_t>(n <= 10 ? firstOfTen + n - 1 : firstOfEleven + n - 11));
-    };
-    switch (press.modifiers) {
-      case 0:
-        return row(scan::kF1, scan::kF11);
-      case kShift:
-        return row(kShiftF1, kShiftF11);
-      case kCtrl:
-        return row(kCtrlF1, kCtrlF11);
-      case kAlt:
-        return row(kAltF1, kAltF11);
-      default:
-        return Key::other();
-    }
+// Fn (1-12) with `modifiers`.
+Key functionKeyCode(int n, unsigned modifiers) {
+  const auto row = [n](std::uint8_t firstOfTen, std::uint8_t firstOfEleven) {
+    return Key::extended(
+        static_cast<std::uint8_t>(n <= 10 ? firstOfTen + n - 1 : firstOfEleven + n - 11));
+  };
+  switch (modifiers) {
+    case 0:
+      return row(scan::kF1, scan::kF11);
+    case kShift:
+      return row(kShiftF1, kShiftF11);
+    case kCtrl:
+      return row(kCtrlF1, kCtrlF11);
+    case kAlt:
+      return row(kAltF1, kAltF11);
+    default:
+      return Key::other();
   }
+}
+
+// Every key but the keypad's centre, whose sequence is dropped (`pressed`).
+Key pcKey(const Press& press) {
+  if (press.key == NamedKey::F1) return functionKeyCode(press.function, press.modifiers);
+  if (press.key == NamedKey::Pause) return press.modifiers == 0 ? Key::breakKey() : Key::other();
   struct Codes {
     std::uint8_t plain;
     std::uint8_t withCtrl;  // 0: Ctrl gives no PC code
@@ -93,7 +108,7 @@ KeySequence event(std::size_t length, KeyEvent e) { return {KeySequence::Kind::E
 // awaited, and the modifiers of an ESC in front of it (rxvt's Meta prefix),
 // which counts towards the sequence's longest length.
 struct Reading {
-  TerminalFlavour flavour;
+  const KeyFlavour& flavour;
   bool expectingReport;
   unsigned prefix = 0;
   std::size_t longest = kLongestKeySequence;
@@ -102,6 +117,7 @@ struct Reading {
 // A key with the prefix's modifiers; an answer or a key that has no
 // modified forms becomes a refused key with them.
 KeySequence pressed(std::size_t length, Press press, const Reading& reading) {
+  if (press.key == NamedKey::KeypadCentre) return dropped(length);
   press.modifiers |= reading.prefix;
   return event(length, pcKey(press));
 }
@@ -147,11 +163,8 @@ std::optional<std::vector<int>> parseFields(std::string_view params) {
 unsigned modifierBits(int m) { return m <= 1 ? 0 : static_cast<unsigned>(m - 1); }
 
 // `CSI n ~` (or rxvt's `$`, `^`, `@` in place of `~`) as a key.
-std::optional<Press> tildeKey(int n, char final, TerminalFlavour flavour) {
-  const std::string bytes = "\x1b[" + std::to_string(n) + "~";
-  std::optional<Press> press;
-  if (flavour == TerminalFlavour::LinuxConsole) press = find(kLinuxConsoleTildeKeys, bytes);
-  if (!press) press = find(kTildeKeys, bytes);
+std::optional<Press> tildeKey(int n, char final) {
+  std::optional<Press> press = find(kTildeKeys, "\x1b[" + std::to_string(n) + "~");
   if (!press) return std::nullopt;
   switch (final) {
     case '$':
@@ -170,8 +183,8 @@ std::optional<Press> tildeKey(int n, char final, TerminalFlavour flavour) {
 }
 
 // The CSI finals no table holds: kitty's keys, the cursor-position reply,
-// the Linux console's Pause and Shift+Tab. Nothing for any other final, or
-// for a form of 'R' or 'P' that is a key of the tables.
+// the plain `CSI P` the flavour decides on and Shift+Tab. Nothing for any
+// other final, or for a form of 'R' or 'P' that is a key of the tables.
 std::optional<KeySequence> interpretSpecialCsi(std::size_t length, const std::vector<int>& f,
                                                char final, const Reading& reading) {
   switch (final) {
@@ -184,9 +197,7 @@ std::optional<KeySequence> interpretSpecialCsi(std::size_t length, const std::ve
       }
       return std::nullopt;
     case 'P':
-      if (f.empty() && reading.flavour == TerminalFlavour::LinuxConsole) {
-        return fixed(length, Key::breakKey(), reading);
-      }
+      if (f.empty()) return pressed(length, reading.flavour.plainCsiP, reading);
       return std::nullopt;
     case 'Z':
       return fixed(length, f.empty() ? Key::extended(scan::kShiftTab) : Key::other(), reading);
@@ -203,7 +214,7 @@ bool isTildeFinal(char final) {
 KeySequence interpretTildeCsi(std::size_t length, const std::vector<int>& f, char final,
                               const Reading& reading) {
   if (f.empty() || f.size() > 2 || (final != '~' && f.size() != 1)) return dropped(length);
-  std::optional<Press> press = tildeKey(f[0], final, reading.flavour);
+  std::optional<Press> press = tildeKey(f[0], final);
   if (!press) return dropped(length);
   if (f.size() == 2) press->modifiers |= modifierBits(f[1]);
   return pressed(length, *press, reading);
@@ -227,20 +238,25 @@ KeySequence interpretLetterCsi(std::size_t length, const std::vector<int>& f, ch
   return dropped(length);
 }
 
-// A CSI sequence of `length` bytes: the answers and the Pause key first,
-// then the keys of the tables.
-KeySequence interpretCsi(std::size_t length, std::string_view params,
+// The key the flavour gives `sequence` (whole), if it gives one.
+std::optional<KeySequence> overridden(std::string_view sequence, const Reading& reading) {
+  const std::optional<Press> press = find(reading.flavour.overrides, sequence);
+  if (!press) return std::nullopt;
+  return pressed(sequence.size(), *press, reading);
+}
+
+// A CSI sequence, `sequence` whole: the answers, the flavour's keys and st's
+// first, then the keys of the tables.
+KeySequence interpretCsi(std::string_view sequence, std::string_view params,
                          std::string_view intermediates, char final, const Reading& reading) {
+  const std::size_t length = sequence.size();
   if (!params.empty() && params[0] >= '<') {
     const bool deviceAttributes = params[0] == '?' && final == 'c' && intermediates.empty();
     return deviceAttributes ? fixed(length, DeviceAttributes{}, reading) : dropped(length);
   }
   if (!intermediates.empty()) return dropped(length);
-  if (reading.flavour == TerminalFlavour::St) {
-    if (std::optional<Press> press = find(kStKeys, "\x1b[" + std::string(params) + final)) {
-      return pressed(length, *press, reading);
-    }
-  }
+  if (std::optional<KeySequence> own = overridden(sequence, reading)) return *own;
+  if (std::optional<Press> press = find(kStKeys, sequence)) return pressed(length, *press, reading);
   const std::optional<std::vector<int>> fields = parseFields(params);
   if (!fields) return dropped(length);
   if (std::optional<KeySequence> special = interpretSpecialCsi(length, *fields, final, reading)) {
@@ -250,11 +266,24 @@ KeySequence interpretCsi(std::size_t length, std::string_view params,
   return interpretLetterCsi(length, *fields, final, reading);
 }
 
+// `SS3 m X` (konsole, qterminal, cool-retro-term): a key of the letter
+// table with xterm's modifier parameter m as the only one.
+KeySequence interpretModifiedSs3(std::string_view sequence, std::string_view params,
+                                 const Reading& reading) {
+  const std::optional<std::vector<int>> fields = parseFields(params);
+  std::optional<Press> press = find(kLetterKeys, std::string("\x1bO") + sequence.back());
+  if (!fields || fields->size() != 1 || !press) return dropped(sequence.size());
+  press->modifiers = modifierBits(fields->front());
+  return pressed(sequence.size(), *press, reading);
+}
+
 // An SS3 sequence, `sequence` whole.
 KeySequence interpretSs3(std::string_view sequence, std::string_view params,
                          std::string_view intermediates, const Reading& reading) {
   const std::size_t length = sequence.size();
-  if (!params.empty() || !intermediates.empty()) return dropped(length);
+  if (std::optional<KeySequence> own = overridden(sequence, reading)) return *own;
+  if (!intermediates.empty()) return dropped(length);
+  if (!params.empty()) return interpretModifiedSs3(sequence, params, reading);
   if (std::optional<Press> press = find(kLetterKeys, sequence)) {
     return pressed(length, *press, reading);
   }
@@ -276,9 +305,28 @@ KeySequence decodeLinuxConsoleFunctionKey(std::string_view bytes, const Reading&
   return dropped(isFinal(byteAt(bytes, 3)) ? 4 : 3);
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// With the length of the ESC in front added.
+KeySequence afterPrefix(KeySequence inner) {
+  if (inner.kind != KeySequence::Kind::Incomplete) ++inner.length;
+  return inner;
+}
+
+KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading);
+
+// terminology writes `SS3 m X` after CSI: `ESC [ O 3 P` is its Alt+F1. `CSI O`
+// followed by anything but a digit is a focus report, dropped.
+KeySequence decodeSs3AfterCsi(std::string_view bytes, const Reading& reading) {
+  if (bytes.size() < 4) return incomplete();
+  if (!isDigit(bytes[3])) return dropped(3);
+  Reading shorter = reading;
+  shorter.longest = reading.longest - 1;
+  const std::string ss3 = "\x1bO" + std::string(bytes.substr(3, shorter.longest));
+  return afterPrefix(decodeControlSequence(ss3, shorter));
 }
 
 // `bytes` starts with CSI (ESC [) or SS3 (ESC O).
@@ -286,6 +334,7 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
   const bool csi = bytes[1] == '[';
   if (csi && bytes.size() > 2 && bytes[2] == '[')
     return decodeLinuxConsoleFunctionKey(bytes, reading);
+  if (csi && bytes.size() > 2 && bytes[2] == 'O') return decodeSs3AfterCsi(bytes, reading);
   // No key's sequence is longer than kLongestKeySequence; one that is still
   // going there is not looked at any further.
   const std::size_t limit = std::min(bytes.size(), reading.longest);
@@ -295,7 +344,7 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
   // rxvt ends its Shift forms with '$', which the grammar counts as an
   // intermediate; after plain digits it is the final.
   if (csi && isDigits(params) && i < bytes.size() && bytes[i] == '$') {
-    return interpretCsi(i + 1, params, {}, '$', reading);
+    return interpretCsi(bytes.substr(0, i + 1), params, {}, '$', reading);
   }
   const std::size_t intermediatesStart = i;
   while (i < limit && isIntermediate(byteAt(bytes, i))) ++i;
@@ -305,10 +354,10 @@ KeySequence decodeControlSequence(std::string_view bytes, const Reading& reading
     // A byte outside the grammar cuts the sequence short; it starts the next
     // key. Nothing between: the two bytes were Alt+[ or Alt+O.
     if (i > 2) return dropped(i);
-    return fixed(2, csi ? Key::other() : Key::extended(kAltO), reading);
+    return fixed(2, csi ? Key::other() : altKey('O'), reading);
   }
   const std::string_view intermediates = bytes.substr(intermediatesStart, i - intermediatesStart);
-  if (csi) return interpretCsi(i + 1, params, intermediates, bytes[i], reading);
+  if (csi) return interpretCsi(bytes.substr(0, i + 1), params, intermediates, bytes[i], reading);
   return interpretSs3(bytes.substr(0, i + 1), params, intermediates, reading);
 }
 
@@ -323,56 +372,21 @@ KeySequence decodeControlString(std::string_view bytes) {
   return incomplete();
 }
 
-// What a UTF-8 lead byte says: how many continuation bytes follow and the
-// code point's bits it holds itself.
-struct Utf8Lead {
-  std::size_t continuations;
-  char32_t bits;
-};
-
-std::optional<Utf8Lead> utf8Lead(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return Utf8Lead{1, lead & 0x1Fu};
-  if (lead >= 0xE0 && lead <= 0xEF) return Utf8Lead{2, lead & 0x0Fu};
-  if (lead >= 0xF0 && lead <= 0xF4) return Utf8Lead{3, lead & 0x07u};
-  return std::nullopt;
+// ESC ESC: rxvt's Meta prefix before a CSI or SS3 key, or else two Esc
+// presses read at once.
+KeySequence decodeAfterSecondEscape(std::string_view bytes, const Reading& reading) {
+  if (bytes.size() < 3) return incomplete();
+  if (bytes[2] != '[' && bytes[2] != 'O') return event(1, Key::character(27));
+  Reading withAlt = reading;
+  withAlt.prefix = kAlt;
+  withAlt.longest = kLongestKeySequence - 1;
+  return afterPrefix(decodeControlSequence(bytes.substr(1), withAlt));
 }
 
-// Whether `b` may be continuation byte `k` (from 1) after `lead`. The
-// second byte's range also rules out overlong forms, surrogates and code
-// points past U+10FFFF.
-bool continues(std::uint8_t lead, std::size_t k, std::uint8_t b) {
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (k == 1) {
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  return b >= low && b <= high;
-}
-
-// One UTF-8 character; a malformed one ends before its first wrong byte.
-KeySequence decodeUtf8(std::string_view bytes) {
-  const std::uint8_t lead = byteAt(bytes, 0);
-  const std::optional<Utf8Lead> start = utf8Lead(lead);
-  if (!start) return event(1, Key::other());
-  char32_t codePoint = start->bits;
-  const std::size_t length = start->continuations + 1;
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= bytes.size()) return incomplete();
-    const std::uint8_t b = byteAt(bytes, k);
-    if (!continues(lead, k, b)) return event(k, Key::other());
-    codePoint = (codePoint << 6) | (b & 0x3Fu);
-  }
-  const std::optional<std::uint8_t> byte = cp437FromCodePoint(codePoint);
-  if (!byte || *byte < 0x20) return event(length, Key::other());
-  return event(length, Key::character(*byte));
-}
-
-// With the length of the ESC in front added.
-KeySequence afterPrefix(KeySequence inner) {
-  if (inner.kind != KeySequence::Kind::Incomplete) ++inner.length;
+// ESC and a typed character from 0x80 on: Alt with it, which has no PC code.
+KeySequence decodeAltCharacter(std::string_view bytes) {
+  KeySequence inner = afterPrefix(readTypedCharacter(bytes.substr(1)));
+  if (inner.kind == KeySequence::Kind::Event) inner.event = Key::other();
   return inner;
 }
 
@@ -381,26 +395,9 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
   const char c = bytes[1];
   if (c == '[' || c == 'O') return decodeControlSequence(bytes, reading);
   if (startsControlString(c)) return decodeControlString(bytes);
-  if (c == kEsc) {
-    if (bytes.size() < 3) return incomplete();
-    if (bytes[2] != '[' && bytes[2] != 'O') return event(1, Key::character(27));
-    Reading withAlt = reading;
-    withAlt.prefix = kAlt;
-    withAlt.longest = kLongestKeySequence - 1;
-    return afterPrefix(decodeControlSequence(bytes.substr(1), withAlt));
-  }
-  if (byteAt(bytes, 1) >= 0x80) {
-    KeySequence inner = afterPrefix(decodeUtf8(bytes.substr(1)));
-    if (inner.kind == KeySequence::Kind::Event) inner.event = Key::other();
-    return inner;
-  }
-  if (c >= 'a' && c <= 'z') return event(2, Key::extended(kLetterScan[c - 'a']));
-  if (c >= 'A' && c <= 'Z') return event(2, Key::extended(kLetterScan[c - 'A']));
-  static constexpr std::string_view kAltDigitRow = "1234567890-=";
-  if (const std::size_t at = kAltDigitRow.find(c); at != std::string_view::npos) {
-    return event(2, Key::extended(static_cast<std::uint8_t>(kAlt1 + at)));
-  }
-  return event(2, Key::other());
+  if (c == kEsc) return decodeAfterSecondEscape(bytes, reading);
+  if (byteAt(bytes, 1) >= 0x80) return decodeAltCharacter(bytes);
+  return event(2, altKey(c));
 }
 
 }  // namespace
@@ -437,25 +434,25 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
 //   where the terminal reports one: `CSI P` on the Linux console (which
 //   every other terminal sends for F1) and kitty's `CSI 57362 u` anywhere.
 //   Both become Key::breakKey(). Ctrl-C is byte 3 and stays a Character key.
-KeySequence readKeySequence(std::string_view bytes, TerminalFlavour flavour, bool expectingReport) {
+KeySequence readKeySequence(std::string_view bytes, const KeyFlavour& flavour,
+                            bool expectingReport) {
   const Reading reading{flavour, expectingReport};
   const std::uint8_t b = byteAt(bytes, 0);
   if (b == 0x1B) return decodeEscape(bytes, reading);
   if (b == 0x00) return event(1, Key::extended(kCtrl2));
   if (b == 0x7F || b == 0x08) return event(1, Key::character(8));
   if (b < 0x80) return event(1, Key::character(b));
-  return decodeUtf8(bytes);
+  return readTypedCharacter(bytes);
 }
 
 KeySequence resolveStalledSequence(std::string_view bytes) {
   if (bytes[0] != kEsc) return event(bytes.size(), Key::other());
   if (bytes.size() == 1 || bytes == "\x1b\x1b") return event(1, Key::character(27));
-  if (bytes == "\x1bO") return event(2, Key::extended(kAltO));
-  // Alt+P and Alt+X send what starts a control string; with nothing after
-  // them they are those keys. A control string that stalled is dropped.
-  if (bytes == "\x1bP" || bytes == "\x1bX") {
-    return event(2, Key::extended(kLetterScan[bytes[1] - 'A']));
-  }
+  // Alt+O, Alt+P and Alt+X send what starts a sequence or a control
+  // string; with nothing after them they are those keys. A control string
+  // that stalled is dropped, and so is a focus report.
+  if (bytes == "\x1bO" || bytes == "\x1bP" || bytes == "\x1bX") return event(2, altKey(bytes[1]));
+  if (bytes == "\x1b[O") return dropped(3);
   if (bytes.size() > 2 && startsControlString(bytes[1])) return dropped(bytes.size());
   return event(bytes.size(), Key::other());
 }

@@ -38,7 +38,8 @@ RunawayRest restOfRunaway(std::string_view bytes);
 /// Reads the first key of `bytes` (not empty) by the sequences of xterm,
 /// tmux/screen, the Linux console and rxvt. With `expectingReport`, a
 /// cursor-position reply is taken as such rather than as a key.
-KeySequence readKeySequence(std::string_view bytes, TerminalFlavour flavour, bool expectingReport);
+KeySequence readKeySequence(std::string_view bytes, const KeyFlavour& flavour,
+                            bool expectingReport);
 
 /// The first key of `bytes` whose sequence stopped coming in time: a lone
 /// Esc is the Esc key, a cut-off sequence one refused key.

@@ -27,7 +27,7 @@ TerminalDevice::TerminalDevice(StartPosition start, const TerminalProfile& profi
                     ? Terminal::open(profile, ::isatty(STDIN_FILENO) ? KeySource::Terminal
                                                                      : KeySource::Redirected)
                     : nullptr),
-      decoder_(profile.keys),
+      decoder_(*profile.keys),
       start_(start) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.

@@ -18,7 +18,7 @@ struct Family {
   std::string_view name;
   NameMatch match;
   TerminalKind kind;
-  TerminalFlavour keys;
+  const KeyFlavour* keys;
   ColourRange colours;
   CursorControl cursorControl;
   EraseFill eraseFill;
@@ -28,7 +28,7 @@ using enum ColourRange;
 using enum NameMatch;
 constexpr TerminalKind kDrawn = TerminalKind::Screen;
 constexpr TerminalKind kPlain = TerminalKind::PlainLines;
-constexpr TerminalFlavour kGeneric = TerminalFlavour::Generic;
+constexpr const KeyFlavour* kGeneric = &key_table::kGenericKeys;
 constexpr CursorControl kShape = CursorControl::ShapeSequence;
 constexpr EraseFill kFills = EraseFill::CurrentBackground;
 constexpr EraseFill kMayNotFill = EraseFill::Unknown;
@@ -39,15 +39,17 @@ constexpr EraseFill kMayNotFill = EraseFill::Unknown;
 constexpr Family kOtherTerminal = {"", Exact, kDrawn, kGeneric, Ansi16, kShape, kFills};
 
 // The families that differ from kOtherTerminal, first match wins. A new
-// family is a row here, and its keys' rows in key_sequence_table.h.
+// family is a row here, and, if its keys differ from the others', its
+// flavour in key_sequence_table.h.
 constexpr Family kFamilies[] = {
     // The Linux console: its own keys and cursor shapes; its colour 3 is PC
     // brown already.
-    {"linux", Exact, kDrawn, TerminalFlavour::LinuxConsole, Ansi16, CursorControl::LinuxConsole,
+    {"linux", Exact, kDrawn, &key_table::kLinuxConsoleKeys, Ansi16, CursorControl::LinuxConsole,
      kFills},
-    // st with its keypad in numeric mode.
-    {"st", FirstWord, kDrawn, TerminalFlavour::St, Palette256, kShape, kFills},
-    {"stterm", FirstWord, kDrawn, TerminalFlavour::St, Palette256, kShape, kFills},
+    // Eterm: its own keypad codes.
+    {"Eterm", FirstWord, kDrawn, &key_table::kEtermKeys, Ansi16, kShape, kFills},
+    {"st", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},
+    {"stterm", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},
     // Families whose emulators all take the 256-colour palette, though the
     // name does not say so (xterm, pterm and mlterm say "xterm").
     {"xterm", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},

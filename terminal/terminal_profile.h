@@ -28,9 +28,9 @@ inline constexpr std::string_view kNormalKeyModes = "\x1b[?1l\x1b>";
 /// Everything the program takes from the environment about its terminal.
 struct TerminalProfile {
   TerminalKind kind = TerminalKind::PlainLines;
-  TerminalFlavour keys = TerminalFlavour::Generic;  ///< how its key sequences read
-  RendererOptions renderer;                         ///< its colours, cursor shapes and erase
-  std::string_view keyModes = kNormalKeyModes;      ///< set at the start and after a stop
+  const KeyFlavour* keys = &key_table::kGenericKeys;  ///< how its key sequences read
+  RendererOptions renderer;                           ///< its colours, cursor shapes and erase
+  std::string_view keyModes = kNormalKeyModes;        ///< set at the start and after a stop
 };
 
 /// The profile of a terminal the environment describes so. `PlainLines` for

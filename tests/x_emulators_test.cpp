@@ -83,13 +83,15 @@ std::size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
-void expectTheDialogueTypedRight(Emulator emulator) {
+// `term`: the terminal type the program runs under, when not the emulator's own.
+void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) {
   PELTARO_SKIP_WITHOUT_EMULATOR(emulator);
   TempDir dir;
   harness::writeFile(dir / "users.dat", "");
+  const std::string termSetting = term.empty() ? "" : "TERM=" + std::string(term) + " ";
   const harness::RecordedCommandOptions options{
-      .command =
-          std::string(kEarlierProgramsModes) + harness::shellQuote(PELTARO_BINARY) + " CONFIG",
+      .command = std::string(kEarlierProgramsModes) + termSetting +
+                 harness::shellQuote(PELTARO_BINARY) + " CONFIG",
       .workingDirectory = dir.path()};
   std::optional<XEmulator> started;
   try {
@@ -132,6 +134,8 @@ void expectTheDialogueTypedRight(Emulator emulator) {
 TEST(XEmulators, RxvtUnicode) { expectTheDialogueTypedRight(Emulator::RxvtUnicode); }
 TEST(XEmulators, Pterm) { expectTheDialogueTypedRight(Emulator::Pterm); }
 TEST(XEmulators, St) { expectTheDialogueTypedRight(Emulator::St); }
+// A common override on remote hosts: st's own keys must still read as st's.
+TEST(XEmulators, StUnderXtermType) { expectTheDialogueTypedRight(Emulator::St, "xterm-256color"); }
 TEST(XEmulators, Mlterm) { expectTheDialogueTypedRight(Emulator::Mlterm); }
 TEST(XEmulators, Kitty) { expectTheDialogueTypedRight(Emulator::Kitty); }
 TEST(XEmulators, Alacritty) { expectTheDialogueTypedRight(Emulator::Alacritty); }
