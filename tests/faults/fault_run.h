@@ -115,6 +115,8 @@ Launch dialogueRun(const std::filesystem::path& directory);
 bool holds(std::string_view text, std::string_view part);
 
 // The screens' texts, from the harness that holds them for every test.
+using harness::kFormShown;
+using harness::kHitAnyKey;
 using harness::kNotFoundScreen;
 using harness::kQuestion;
 using harness::kSavedLine;

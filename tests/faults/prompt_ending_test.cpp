@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +14,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/faults/fault_run.h"
+#include "tests/harness/polling.h"
+#include "tests/harness/process_state.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
@@ -46,24 +47,7 @@ std::string programCommand(const TempDir& dir, const std::string& environment,
                     environment + " " + shellQuote(PELTARO_BINARY) + " " + arguments);
 }
 
-pid_t programId(const TempDir& dir) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  for (;;) {
-    std::ifstream in(dir / "pid");
-    std::string line;
-    if (std::getline(in, line) && in) return std::stoi(line);
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no pid");
-    std::this_thread::sleep_for(kPoll);
-  }
-}
-
-// The system call `pid` now sleeps in, by number; empty while it runs.
-std::string sleepingIn(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number;
-  syscall >> number;
-  return number == "running" ? "" : number;
-}
+pid_t programId(const TempDir& dir) { return harness::processIdIn(dir / "pid", kWait); }
 
 // Holds the program inside one file operation, so that a signal surely comes
 // in the middle of the work: before the interposer carries out the chosen
@@ -108,14 +92,11 @@ class HeldCall {
  private:
   // Waits until `pid` is held (in the open of the FIFO).
   testing::AssertionResult reached(pid_t pid) const {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (sleepingIn(pid) != "257") {  // openat
-      if (std::chrono::steady_clock::now() > deadline) {
-        return testing::AssertionFailure() << "the call was never held";
-      }
-      std::this_thread::sleep_for(kPoll);
+    if (harness::pollUntil([pid] { return harness::sleepingIn(pid) == SYS_openat; }, kWait,
+                           kPoll)) {
+      return testing::AssertionSuccess();
     }
-    return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the call was never held";
   }
 
   // Lets the held program go on.

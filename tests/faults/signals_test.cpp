@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/faults/fault_run.h"
 #include "tests/harness/polling.h"
+#include "tests/harness/process_state.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
@@ -24,10 +24,16 @@
 namespace peltaro {
 namespace {
 
+using faults::kFormShown;
+using faults::kHitAnyKey;
 using faults::kQuestion;
+using harness::hasEnded;
+using harness::processState;
 using harness::shellQuote;
 using harness::TempDir;
 using harness::TmuxTerminal;
+using harness::waitForInputWait;
+using harness::waitForState;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kWait{15000};
@@ -50,59 +56,13 @@ harness::TmuxOptions programIn(const TempDir& dir, const std::string& beforeStar
   return options;
 }
 
-// The first line of a file another process writes, once it is there.
+// The first line of a file the start shell writes, once it is there.
 std::string firstLine(const std::filesystem::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  for (;;) {
-    std::ifstream in(file);
-    std::string line;
-    if (std::getline(in, line) && in) return line;
-    if (std::chrono::steady_clock::now() > deadline)
-      throw std::runtime_error("no " + file.string());
-    std::this_thread::sleep_for(kPoll);
-  }
+  return harness::firstLineOf(file, kWait);
 }
 
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto end = text.rfind(')');
-  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
-}
-
-testing::AssertionResult waitForState(pid_t pid, char state) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (processState(pid) != state) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return testing::AssertionFailure()
-             << "process " << pid << " is in state " << processState(pid) << ", not " << state;
-    }
-    std::this_thread::sleep_for(kPoll);
-  }
-  return testing::AssertionSuccess();
-}
-
-// Waits until the program (not the shell before its exec) sleeps in a read
-// or a poll, the only places where it waits for input.
-testing::AssertionResult waitForInputWait(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  for (;;) {
-    std::error_code ignored;
-    const bool isProgram = std::filesystem::read_symlink(proc + "/exe", ignored) == PELTARO_BINARY;
-    std::ifstream syscall(proc + "/syscall");
-    std::string number;
-    syscall >> number;
-    if (isProgram && processState(pid) == 'S' &&
-        (number == "0" || number == "7" || number == "271")) {
-      return testing::AssertionSuccess();
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      return testing::AssertionFailure() << "process " << pid << " never waited for input";
-    }
-    std::this_thread::sleep_for(kPoll);
-  }
-}
+// The program's process id, as its start shell recorded it in `dir`.
+pid_t programId(const TempDir& dir) { return harness::processIdIn(dir / "pid", kWait); }
 
 std::string sttyOf(const std::string& tty) {
   return harness::withoutLineEnd(harness::runCommand({"stty", "-F", tty, "-g"}).output);
@@ -140,15 +100,27 @@ struct ProgramAtTheQuestion {
 // program runs and its modes, which must be its own, not the terminal's.
 void reachTheQuestionInRawModes(TmuxTerminal& terminal, const TempDir& dir,
                                 ProgramAtTheQuestion& program) {
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+  ASSERT_TRUE(terminal.waitFor(kFormShown, kWait));
   ASSERT_TRUE(reachTheQuestion(terminal));
-  program.pid = std::stoi(firstLine(dir / "pid"));
+  program.pid = programId(dir);
   program.tty = firstLine(dir / "tty");
   program.raw = sttyOf(program.tty);
   ASSERT_NE(program.raw, terminal.sttyBefore());
 }
 
-enum class Moment { TypingAField, AtTheQuestion };
+enum class Moment { TypingAField, AtTheQuestion, AfterABreak };
+
+const char* momentName(Moment moment) {
+  switch (moment) {
+    case Moment::TypingAField:
+      return "in a field";
+    case Moment::AtTheQuestion:
+      return "at the question";
+    case Moment::AfterABreak:
+      return "at the break's prompt";
+  }
+  return "";
+}
 
 TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
   PELTARO_SKIP_WITHOUT_TMUX();
@@ -162,13 +134,11 @@ TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
       {SIGSEGV, Moment::TypingAField},
   };
   for (const auto& row : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << sigabbrev_np(row.signal)
-                 << (row.moment == Moment::TypingAField ? " in a field" : " at the question"));
+    SCOPED_TRACE(testing::Message() << sigabbrev_np(row.signal) << " " << momentName(row.moment));
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
     TmuxTerminal terminal(programIn(dir));
-    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(terminal.waitFor(kFormShown, kWait));
     if (row.moment == Moment::TypingAField) {
       terminal.sendText("abc");
       ASSERT_TRUE(terminal.waitFor("abc", kWait));
@@ -177,7 +147,7 @@ TEST(Signals, AnEndingOrCrashSignalRestoresTheTerminalAndSavesNothing) {
       // Hidden here, so seeing it afterwards shows that it was given back.
       ASSERT_FALSE(terminal.cursor().visible);
     }
-    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    const pid_t pid = programId(dir);
     ASSERT_EQ(::kill(pid, row.signal), 0);
 
     ASSERT_NO_FATAL_FAILURE(expectEndedBy(row.signal, terminal, dir));
@@ -198,10 +168,10 @@ TEST(Signals, EveryOtherEndingSignalRestoresTheTerminalAndSavesNothing) {
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
     TmuxTerminal terminal(programIn(dir));
-    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(terminal.waitFor(kFormShown, kWait));
     ASSERT_TRUE(reachTheQuestion(terminal));
     ASSERT_FALSE(terminal.cursor().visible);
-    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    const pid_t pid = programId(dir);
     ASSERT_EQ(::kill(pid, signal), 0);
 
     ASSERT_NO_FATAL_FAILURE(expectEndedBy(signal, terminal, dir));
@@ -217,9 +187,9 @@ TEST(Signals, ASignalIgnoredByTheParentStaysIgnored) {
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", "");
     TmuxTerminal terminal(programIn(dir, "trap '' " + std::string(sigabbrev_np(signal)) + "; "));
-    ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
+    ASSERT_TRUE(terminal.waitFor(kFormShown, kWait));
     ASSERT_TRUE(reachTheQuestion(terminal));
-    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    const pid_t pid = programId(dir);
     ASSERT_EQ(::kill(pid, signal), 0);
     terminal.sendText("y");
 
@@ -256,7 +226,7 @@ TEST(Signals, TheSignalKeysWorkWhileKeysComeFromRedirectedInput) {
     harness::PtySession session(options);
     // Nothing is drawn before the first line is read; the key is typed once
     // the program waits for that line, its terminal set up by then.
-    ASSERT_TRUE(waitForInputWait(std::stoi(firstLine(dir / "pid"))));
+    ASSERT_TRUE(waitForInputWait(programId(dir), PELTARO_BINARY, kWait));
     session.write(row.key);
     const harness::ExitStatus status = session.waitForExit(kWait);
     ::close(writer);
@@ -270,14 +240,10 @@ TEST(Signals, TheSignalKeysWorkWhileKeysComeFromRedirectedInput) {
 
 // Polls until the terminal's modes are `modes`.
 testing::AssertionResult waitForModes(const std::string& tty, const std::string& modes) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (sttyOf(tty) != modes) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return testing::AssertionFailure() << "the modes stayed " << sttyOf(tty);
-    }
-    std::this_thread::sleep_for(kPoll);
+  if (harness::pollUntil([&] { return sttyOf(tty) == modes; }, kWait, kPoll)) {
+    return testing::AssertionSuccess();
   }
-  return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the modes stayed " << sttyOf(tty);
 }
 
 // Something else uses the terminal while the program does not look: it
@@ -305,7 +271,7 @@ TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
 
     if (stopped) {
       ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-      ASSERT_TRUE(waitForState(pid, 'T'));
+      ASSERT_TRUE(waitForState(pid, 'T', kWait));
     }
     ASSERT_NO_FATAL_FAILURE(useTheTerminalMeanwhile(tty));
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
@@ -321,37 +287,62 @@ TEST(Signals, AContinueSetsTheModesAgainAndRedraws) {
   }
 }
 
-// Whether `pid` has ended (gone, or a zombie its parent has not reaped).
-bool hasEnded(pid_t pid) {
-  const char state = processState(pid);
-  return state == '?' || state == 'Z';
+// Brings the dialogue in `session` to `moment`: the form's first field with
+// some text typed, the question, or the break's "Hit any key" prompt.
+testing::AssertionResult reach(Moment moment, harness::PtySession& session) {
+  if (testing::AssertionResult form = session.waitForOutput(kFormShown, kWait); !form) return form;
+  if (moment == Moment::AtTheQuestion) {
+    session.write("users.dat\rguest\r60\r100\rpw\r");
+    return session.waitForOutput(kQuestion, kWait);
+  }
+  session.write("abc");
+  testing::AssertionResult typed = session.waitForOutput("abc", kWait);
+  if (!typed || moment == Moment::TypingAField) return typed;
+  session.write("\x03");
+  return session.waitForOutput(kHitAnyKey, kWait);
 }
 
-// The terminal closed under the program while HUP is ignored and a shell
-// that stays is the session leader: the program hears of it from its reads
-// and ends within seconds, instead of waiting or spinning for ever.
-TEST(Signals, TheTerminalGoingAwayEndsTheProgram) {
-  PELTARO_SKIP_WITHOUT_TMUX();
-  TempDir dir;
-  harness::writeFile(dir / "USERS.DAT", "");
-  harness::TmuxOptions options;
-  options.command = "trap '' HUP; " + startCommand(dir);
-  options.workingDirectory = dir.path();
-  TmuxTerminal terminal(options);
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file", kWait));
-  const pid_t pid = std::stoi(firstLine(dir / "pid"));
-  ASSERT_TRUE(waitForInputWait(pid));
+// The terminal closed under the program while HUP is ignored, by the shell
+// that is the session leader and stays as well: no signal comes, so the
+// program hears of it only from its reads. It ends within seconds, instead
+// of waiting or spinning for ever; so also where it writes nothing while it
+// waits (at the question and at the break's prompt), which would otherwise
+// tell it too.
+TEST(Signals, TheTerminalGoingAwayEndsTheProgramWithoutSpinning) {
+  constexpr milliseconds kEndWithin{10000};
+  constexpr milliseconds kMostProcessorTime{1000};
+  for (const Moment moment : {Moment::TypingAField, Moment::AtTheQuestion, Moment::AfterABreak}) {
+    SCOPED_TRACE(momentName(moment));
+    TempDir dir;
+    harness::writeFile(dir / "USERS.DAT", "");
+    harness::PtyOptions options;
+    // The echo keeps the shell from replacing itself with the program.
+    options.argv = {"sh", "-c", "trap '' HUP; " + startCommand(dir) + "; echo ended"};
+    options.workingDirectory = dir.path();
+    harness::PtySession session(options);
+    ASSERT_TRUE(reach(moment, session));
+    const pid_t pid = programId(dir);
+    ASSERT_TRUE(waitForInputWait(pid, PELTARO_BINARY, kWait));
+    const std::optional<milliseconds> before = harness::processorTime(pid);
+    ASSERT_TRUE(before);
 
-  terminal.close();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kPoll);
+    session.hangUp();
+    // The last time seen before the program is gone: its parent may reap it
+    // at once.
+    milliseconds used = *before;
+    const bool ended = harness::pollUntil(
+        [&] {
+          if (const auto now = harness::processorTime(pid)) used = *now;
+          return hasEnded(pid);
+        },
+        kEndWithin, kPoll);
+    if (!ended) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "still running " << kEndWithin.count()
+                       << " ms after its terminal went away, in state " << processState(pid);
+    EXPECT_LT((used - *before).count(), kMostProcessorTime.count())
+        << "ms of processor time used after the terminal went away";
+    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
   }
-  const bool ended = hasEnded(pid);
-  if (!ended) ::kill(pid, SIGKILL);
-  EXPECT_TRUE(ended) << "still running 10 s after its terminal went away, in state "
-                     << processState(pid);
-  EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }
 
 // The terminal closed under the program, which is the session leader: with
@@ -376,8 +367,8 @@ TEST(Signals, TheTerminalGoingAwayEndsByHupOnlyWhereHupIsNotIgnored) {
                         shellQuote(PELTARO_BINARY) + " CONFIG"};
     options.workingDirectory = dir.path();
     harness::PtySession session(options);
-    ASSERT_TRUE(session.waitForOutput("Enter path to your USERS.DAT file", kWait));
-    ASSERT_TRUE(waitForInputWait(std::stoi(firstLine(dir / "pid"))));
+    ASSERT_TRUE(session.waitForOutput(kFormShown, kWait));
+    ASSERT_TRUE(waitForInputWait(programId(dir), PELTARO_BINARY, kWait));
 
     session.hangUp();
     EXPECT_EQ(session.waitForExit(kWait), row.expected);
@@ -403,7 +394,7 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   const auto& [pid, tty, raw] = program;
 
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(waitForState(pid, 'T'));
+  ASSERT_TRUE(waitForState(pid, 'T', kWait));
   ASSERT_TRUE(terminal.waitFor("Stopped", kWait));
   EXPECT_EQ(sttyOf(tty), terminal.sttyBefore());
   EXPECT_TRUE(terminal.cursor().visible);
@@ -421,7 +412,7 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   // The program counts its terminal as raw again after fg: a second stop
   // gives it back once more, the cursor shown (the shell shows none).
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(waitForState(pid, 'T'));
+  ASSERT_TRUE(waitForState(pid, 'T', kWait));
   ASSERT_TRUE(terminal.waitFor("Stopped", kWait));
   EXPECT_TRUE(terminal.cursor().visible)
       << "the second stop left the terminal as the program set it";
@@ -462,9 +453,9 @@ TEST(Signals, AStopAsTheModesChangeLeavesTheShellItsTerminal) {
         " PELTARO_FAULT_CALL=" +
         std::to_string(call) + " PELTARO_FAULT_ACTION=stop exec " + shellQuote(PELTARO_BINARY);
     terminal.sendText("sh -c " + shellQuote(run) + "\n");
-    const pid_t pid = std::stoi(firstLine(dir / "pid"));
+    const pid_t pid = programId(dir);
     const std::string tty = firstLine(dir / "tty");
-    const auto gone = [&] { return processState(pid) == '?' || processState(pid) == 'Z'; };
+    const auto gone = [pid] { return hasEnded(pid); };
     int stops = 0;
     for (; stops < 3; ++stops) {
       ASSERT_TRUE(

@@ -14,6 +14,10 @@ inline constexpr const char* kSettingsScreen =
     "Config file (PELTARO.CFG) must be in current directory!";
 /// The not-found screen for the guest GUEST.
 inline constexpr const char* kNotFoundScreen = "Uh, I can't find a user by the REALNAME of GUEST!!";
+/// The form's first prompt, shown once the form is drawn.
+inline constexpr const char* kFormShown = "Enter path to your USERS.DAT file";
+/// The prompt after a break, where the program waits for one key.
+inline constexpr const char* kHitAnyKey = "Hit any key to return to system";
 /// The question after the dialogue's entries, as its row shows it.
 inline constexpr const char* kQuestion = "Is this OK (Y/n) ? :";
 /// The line after a completed save.
