@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 
 #include "tests/harness/pty_session.h"
@@ -14,6 +13,21 @@ namespace peltaro {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the output sets a foreground of the terminal's own 16 colours
+// (30-37 or 90-97) in a rendition that starts afresh, as the renderer's do.
+bool sendsAnsiForeground(const std::string& output) {
+  for (std::size_t at = output.find("\x1b[0;"); at != std::string::npos;
+       at = output.find("\x1b[0;", at + 1)) {
+    std::size_t colour = at + 4;
+    if (output.compare(colour, 2, "5;") == 0) colour += 2;
+    if (colour + 2 < output.size() && (output[colour] == '3' || output[colour] == '9') &&
+        output[colour + 1] >= '0' && output[colour + 1] <= '7' && output[colour + 2] == ';') {
+      return true;
+    }
+  }
+  return false;
+}
 
 constexpr auto kTimeout = 15s;
 
@@ -48,7 +62,6 @@ TEST(Colours, TheFormInTheColoursEachTerminalTypeOffers) {
         "0;38;2;255;255;85;48;2;170;85;0m"},
        false},
   };
-  const std::regex ansiColour("\x1b\\[0;(5;)?(3[0-7]|9[0-7]);");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " COLORTERM=" + c.colourTerm);
     harness::TempDir dir;
@@ -63,7 +76,7 @@ TEST(Colours, TheFormInTheColoursEachTerminalTypeOffers) {
     for (const std::string& rendition : c.renditions) {
       EXPECT_NE(output.find("\x1b[" + rendition), std::string::npos) << rendition;
     }
-    EXPECT_EQ(std::regex_search(output, ansiColour), c.ansiColours) << output;
+    EXPECT_EQ(sendsAnsiForeground(output), c.ansiColours) << output;
   }
 }
 
