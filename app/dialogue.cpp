@@ -86,7 +86,7 @@ void checkUserFileExists(const std::string& path) {
   if (fd < 0) {
     const int error = errno;
     throw Failure(error == ENOENT ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
-                  path, systemCause(path, "opened", error));
+                  path, openCause(path, "opened", error));
   }
   closeDescriptor(fd);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos_path.h"
+#include "platform/failure.h"
 #include "platform/system_call.h"
 
 namespace peltaro {
@@ -107,6 +108,15 @@ int openLinkEnd(const LinkEnd& end, int flags) {
   // way were changed to meanwhile, this is the file opened.
   if (!linksMayLeadTo(end, status.st_uid)) return refuse(found, EACCES);
   return openFound(found, flags);
+}
+
+std::string openCause(std::string_view file, std::string_view notDone, int error) {
+  if (error != EINVAL) return systemCause(file, notDone, error);
+  std::string cause(file);
+  cause += " could not be ";
+  cause += notDone;
+  cause += ": Not a regular file";
+  return cause;
 }
 
 }  // namespace peltaro

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace peltaro {
@@ -17,6 +18,11 @@ namespace peltaro {
 /// until that lease is given up. With O_CREAT | O_EXCL the file made is new
 /// and opened at once. Returns the descriptor, or -1 with errno set.
 int openRegularFile(const char* path, int flags, mode_t mode = 0);
+
+/// The cause line for an open by openRegularFile or openLinkEnd that failed
+/// with `error`: systemCause's, with the refusal of what is no regular file
+/// said as such rather than as EINVAL's words.
+std::string openCause(std::string_view file, std::string_view notDone, int error);
 
 /// Where a path leads once every symbolic link at its end is followed, and
 /// who owns those links, first to last.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
@@ -15,9 +16,8 @@ namespace peltaro {
 
 namespace {
 
-[[noreturn]] void fail(FailureKind kind, const char* operation, const char* notDone, int error) {
-  throw Failure(kind, operation, std::string(kSettingsFileName),
-                systemCause(kSettingsFileName, notDone, error));
+[[noreturn]] void fail(FailureKind kind, const char* operation, std::string cause) {
+  throw Failure(kind, operation, std::string(kSettingsFileName), std::move(cause));
 }
 
 // The settings file open for reading: closed by close(), whose failure is
@@ -35,7 +35,8 @@ class ReadDescriptor {
   void close() {
     const int error = closeDescriptor(descriptor_);
     descriptor_ = -1;
-    if (error != 0) fail(FailureKind::ReadWriteError, "close", "closed", error);
+    if (error != 0)
+      fail(FailureKind::ReadWriteError, "close", systemCause(kSettingsFileName, "closed", error));
   }
 
  private:
@@ -49,7 +50,7 @@ int openForReading(const std::string& path) {
   if (descriptor < 0) {
     int error = errno;
     fail(error == ENOENT || error == ENOTDIR ? FailureKind::PathNotFound : FailureKind::AccessError,
-         "open", "opened", error);
+         "open", openCause(kSettingsFileName, "opened", error));
   }
   return descriptor;
 }

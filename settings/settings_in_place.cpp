@@ -24,7 +24,7 @@ std::string readOldContents(const SettingsFile& file) {
   const Descriptor reader(openRegularFile(file.path.c_str(), O_RDONLY | O_NOFOLLOW));
   if (reader.get() < 0) {
     const int error = errno;
-    failSave(openFailureKind(error), "open", saveCause("read", error));
+    failSave(openFailureKind(error), "open", openCause(kSettingsFileName, "read", error));
   }
   struct stat status {};
   if (::fstat(reader.get(), &status) != 0) {

@@ -50,12 +50,8 @@ std::optional<SettingsFile> openExisting(const LinkEnd& end) {
                std::string(kSettingsFileName) +
                    " was not written: it is a link that another account could lead elsewhere");
     }
-    // The open refuses what is no regular file with EINVAL, whose words
-    // would not say so.
     failSave(openFailureKind(error), "open",
-             error == EINVAL
-                 ? std::string(kSettingsFileName) + " was not written: it is no regular file"
-                 : saveCause("opened for writing", error));
+             openCause(kSettingsFileName, "opened for writing", error));
   }
   if (::fstat(file.writer.get(), &file.status) != 0) {
     failSave(FailureKind::ReadWriteError, "fstat", saveCause("read", errno));

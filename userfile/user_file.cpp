@@ -127,7 +127,7 @@ void UserFile::open(std::string_view configuredPath) {
   if (descriptor == -1) {
     const bool missingDirectory = error == ENOENT || error == ENOTDIR;
     throw Failure(missingDirectory ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
-                  path, systemCause(path, "opened", error));
+                  path, openCause(path, "opened", error));
   }
   descriptor_ = descriptor;
   refusal_ = error;

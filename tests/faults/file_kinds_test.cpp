@@ -39,13 +39,20 @@ TEST(FileKinds, ASpecialFileWhereAFileIsExpectedFailsAtOnce) {
     const char* name;
     Special kind;
     bool isSettings;  // else the user file
+    const char* cause;
   } cases[] = {
-      {"FIFO as PELTARO.CFG", Special::Fifo, true},
-      {"directory as PELTARO.CFG", Special::Directory, true},
-      {"device as PELTARO.CFG", Special::Device, true},
-      {"FIFO as the user file", Special::Fifo, false},
-      {"directory as the user file", Special::Directory, false},
-      {"device as the user file", Special::Device, false},
+      {"FIFO as PELTARO.CFG", Special::Fifo, true,
+       "PELTARO.CFG could not be opened: Not a regular file"},
+      {"directory as PELTARO.CFG", Special::Directory, true,
+       "PELTARO.CFG could not be opened: Is a directory"},
+      {"device as PELTARO.CFG", Special::Device, true,
+       "PELTARO.CFG could not be opened: Not a regular file"},
+      {"FIFO as the user file", Special::Fifo, false,
+       "SPECIAL could not be opened: Not a regular file"},
+      {"directory as the user file", Special::Directory, false,
+       "SPECIAL could not be opened: Is a directory"},
+      {"device as the user file", Special::Device, false,
+       "SPECIAL could not be opened: Not a regular file"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -63,10 +70,9 @@ TEST(FileKinds, ASpecialFileWhereAFileIsExpectedFailsAtOnce) {
     run.timeLimitSeconds = 10;
     const RunResult result = runProgram(run);
     EXPECT_EQ(result.exitCode, 0) << "a hang shows as " << kHungExitCode;
-    EXPECT_TRUE(holds(result.output, row.isSettings
-                                         ? kSettingsScreen
-                                         : "Whoops, I don't see SPECIAL where you specified......"))
-        << result.output;
+    const std::string screen =
+        row.isSettings ? kSettingsScreen : "Whoops, I don't see SPECIAL where you specified......";
+    EXPECT_TRUE(holds(result.output, screen + "\r\n" + row.cause + "\r\n")) << result.output;
     EXPECT_EQ(readFile(dir / "USERS.DAT"), usersBefore());
   }
 }

@@ -38,16 +38,26 @@ TEST(Permissions, AnUnprivilegedUserLosesNothing) {
   const PermissionCase cases[] = {
       {"everything allowed", Mode::Update, p(0755), p(0666), p(0644), "USERS.DAT", kUpdatedLine,
        true},
+      // The failure screens, each with the line under it that names what
+      // really failed.
       {"read-only user file: searched, the write refused", Mode::Update, p(0777), p(0444), p(0644),
-       "USERS.DAT", std::string("Updating the guest user's account....\r\n\r\n") + kUserFileScreen,
+       "USERS.DAT",
+       std::string("Updating the guest user's account....\r\n\r\n") + kUserFileScreen +
+           "\r\nUSERS.DAT could not be written: Permission denied\r\n",
        false},
       {"user file in a directory out of reach", Mode::Update, p(0755), p(0666), p(0644),
-       "LOCKED\\USERS.DAT", "Whoops, I don't see LOCKED\\USERS.DAT where you specified......",
+       "LOCKED\\USERS.DAT",
+       "Whoops, I don't see LOCKED\\USERS.DAT where you specified......\r\n"
+       "LOCKED\\USERS.DAT could not be opened: Permission denied\r\n",
        false},
-      {"unreadable settings", Mode::Update, p(0755), p(0666), p(0600), "USERS.DAT", kSettingsScreen,
+      {"unreadable settings", Mode::Update, p(0755), p(0666), p(0600), "USERS.DAT",
+       std::string(kSettingsScreen) + "\r\nPELTARO.CFG could not be opened: Permission denied\r\n",
        false},
-      {"unwritable directory for the settings", Mode::Dialogue, p(0755), p(0644), p(0644),
-       "USERS.DAT", std::string("Writing config file\r\n\r\n") + kUserFileScreen, false},
+      {"unwritable settings in an unwritable directory", Mode::Dialogue, p(0755), p(0644), p(0644),
+       "USERS.DAT",
+       std::string("Writing config file\r\n\r\n") + kUserFileScreen +
+           "\r\nPELTARO.CFG could not be opened for writing: Permission denied\r\n",
+       false},
       {"directory writable but not readable", Mode::Dialogue, p(0733), p(0644), p(0666),
        "USERS.DAT", kSavedLine, true},
   };
