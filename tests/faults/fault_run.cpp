@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> faultVariables(const FileFault&
       {"PELTARO_FAULT_ERROR", errors},
       {"PELTARO_FAULT_LOG", log.string()},
   };
-  static const char* const kActions[] = {"fail", "kill", "term", "hold", "change"};
+  static const char* const kActions[] = {"fail", "kill", "term", "hold", "change", "hup"};
   variables.emplace_back("PELTARO_FAULT_ACTION", kActions[static_cast<int>(fault.action)]);
   if (fault.change.writeAt >= 0) {
     static const char kDigits[] = "0123456789abcdef";
@@ -88,6 +88,7 @@ RunResult runProgram(const Launch& launch) {
   harness::writeFile(input, launch.input.value_or(""));
 
   std::string command = "cd " + shellQuote(launch.directory.string()) + " || exit 99\n";
+  if (launch.hangUpIgnored) command += "trap '' HUP\n";
   if (launch.user == RunAs::Nobody) {
     command +=
         "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +

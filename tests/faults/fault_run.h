@@ -31,6 +31,7 @@ enum class FaultAction {
   Term,    ///< is carried out, and then the process is sent SIGTERM
   Hold,    ///< is carried out unchanged once its log line is written
   Change,  ///< is carried out just after the file was changed as `change` says
+  Hup,     ///< is carried out, and then the process is sent SIGHUP
 };
 
 /// How a struck call's file is changed just before the call, as another
@@ -78,6 +79,7 @@ struct Launch {
   std::string redirections;          ///< shell redirections after the input, e.g. ">&-"
   std::optional<FileFault> fault;    ///< a fault to inject
   std::vector<std::pair<std::string, std::string>> environment;  ///< added variables
+  bool hangUpIgnored = false;  ///< started with HUP ignored, as nohup starts it
   RunAs user = RunAs::Caller;
   std::optional<int> group;           ///< a supplementary group for the run as nobody
   std::optional<long> fileSizeLimit;  ///< RLIMIT_FSIZE in bytes for the program

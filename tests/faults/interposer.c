@@ -21,10 +21,11 @@
  *                            transfer rather than an error. A comma list
  *                            (0,28,5) gives the struck call and the matching
  *                            calls right after it one value each
- *   PELTARO_FAULT_ACTION     fail (the default); kill or term: the struck
- *                            call is carried out and the process then sent
- *                            SIGKILL (the points where a save may die) or
- *                            SIGTERM (a signal that comes right then);
+ *   PELTARO_FAULT_ACTION     fail (the default); kill, term or hup: the
+ *                            struck call is carried out and the process then
+ *                            sent SIGKILL (the points where a save may die),
+ *                            SIGTERM or SIGHUP (a signal that comes right
+ *                            then);
  *                            hold: the struck call is carried out unchanged
  *                            once its log line is written (a FIFO as the log
  *                            holds the program there until it is read);
@@ -69,7 +70,7 @@
 #define MAX_ERRORS 8
 #define MAX_CHANGE 64
 
-enum { ACTION_FAIL, ACTION_KILL, ACTION_TERM, ACTION_HOLD, ACTION_CHANGE, ACTION_STOP };
+enum { ACTION_FAIL, ACTION_KILL, ACTION_TERM, ACTION_HOLD, ACTION_CHANGE, ACTION_STOP, ACTION_HUP };
 
 static int configured;
 static char operation[32];
@@ -158,6 +159,7 @@ static void configure(void) {
            : strcmp(chosen, "hold") == 0   ? ACTION_HOLD
            : strcmp(chosen, "change") == 0 ? ACTION_CHANGE
            : strcmp(chosen, "stop") == 0   ? ACTION_STOP
+           : strcmp(chosen, "hup") == 0    ? ACTION_HUP
                                            : ACTION_FAIL;
   const char* at = getenv("PELTARO_FAULT_CHANGE_AT");
   if (at != NULL) changeAt = (off_t)strtoll(at, NULL, 10);
@@ -247,6 +249,7 @@ static int strikes(const char* op, int* error) { return strikesAt(op, -1, 0, err
 static void afterStrike(void) {
   if (action == ACTION_KILL) kill(getpid(), SIGKILL);
   if (action == ACTION_TERM) kill(getpid(), SIGTERM);
+  if (action == ACTION_HUP) kill(getpid(), SIGHUP);
 }
 
 /* Whether `path` is the /proc name of a descriptor opened under a matching
