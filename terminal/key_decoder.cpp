@@ -1,6 +1,7 @@
 #include "terminal/key_decoder.h"
 
 #include <algorithm>
+#include <string>
 
 #include "terminal/key_sequences.h"
 
@@ -90,6 +91,15 @@ std::optional<KeyEvent> KeyDecoder::next(Clock::time_point now) {
     if (std::optional<KeyEvent> event = take(sequence)) return event;
   }
   return std::nullopt;
+}
+
+std::optional<Key> KeyDecoder::asKey(const CursorReport& report) const {
+  const std::string bytes =
+      "\x1b[" + std::to_string(report.row) + ";" + std::to_string(report.column) + "R";
+  const KeySequence sequence = readKeySequence(bytes, *flavour_, false);
+  const Key* key = std::get_if<Key>(&sequence.event);
+  if (sequence.kind != KeySequence::Kind::Event || key == nullptr) return std::nullopt;
+  return *key;
 }
 
 std::optional<std::chrono::milliseconds> KeyDecoder::timeUntilDue(Clock::time_point now) const {

@@ -73,6 +73,10 @@ class KeyDecoder {
   /// `CSI 1;m R` is a modified F3 and other forms are dropped.
   void expectCursorReport(bool pending);
 
+  /// What the bytes of `report` are as a key when no report is awaited
+  /// (`CSI 1;2R` is Shift+F3), if they are one.
+  std::optional<Key> asKey(const CursorReport& report) const;
+
   /// How many bytes wait to become events; after next() has given nothing,
   /// fewer than kLongestKeySequence.
   std::size_t pendingBytes() const { return pending_.size(); }

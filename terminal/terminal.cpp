@@ -23,9 +23,6 @@ namespace {
 
 constexpr const char* kTerminalPath = "/dev/tty";
 constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
-// Long enough for a terminal on this machine or a near network, short enough
-// not to be noticed at the start.
-constexpr std::chrono::milliseconds kQueryTimeout{100};
 
 // A failure to set the terminal up: which call failed, and why.
 [[noreturn]] void failSetUp(const char* call, int error) {
@@ -247,11 +244,6 @@ void Terminal::bell() {
 }
 
 ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::milliseconds> timeout) {
-  if (!queued_.empty()) {
-    bytesOut += queued_;
-    queued_.clear();
-    return ReadResult::Bytes;
-  }
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
   return waitAndRead(bytesOut, deadline);
@@ -329,20 +321,10 @@ void Terminal::forgetWhatIsShown() {
   noticeShownFor_.reset();
 }
 
-CursorQuery Terminal::queryCursorPosition() {
-  if (restored_ || hungUp_) return {};
+bool Terminal::askCursorPosition() {
+  if (restored_ || hungUp_) return false;
   writeAll(kQueryPosition);
-  const auto deadline = std::chrono::steady_clock::now() + kQueryTimeout;
-  std::string received;
-  TerminalReplies replies;
-  while (waitAndRead(received, deadline) == ReadResult::Bytes) {
-    replies = scanTerminalReplies(received);
-    if (replies.deviceAttributesSeen) break;
-  }
-  replies = scanTerminalReplies(received);
-  queued_ += replies.otherBytes;
-  queued_ += replies.incomplete;
-  return {replies.position, !replies.position && !replies.deviceAttributesSeen};
+  return !hungUp_;
 }
 
 ScreenSize Terminal::size() const {

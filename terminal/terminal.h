@@ -37,7 +37,6 @@
 #include "console/screen.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_profile.h"
-#include "terminal/terminal_replies.h"
 #include "terminal/terminal_signals.h"
 
 namespace peltaro {
@@ -68,12 +67,6 @@ enum class KeySource {
 enum class TypeAhead {
   Keep,     ///< left for whatever reads the terminal next (the shell)
   Discard,  ///< thrown away: they were typed for the program
-};
-
-/// What a cursor position query learnt by its deadline.
-struct CursorQuery {
-  std::optional<std::pair<int, int>> position;  ///< (row, column) from 1, if answered in time
-  bool answerMayFollow = false;  ///< neither reply came: the position may still arrive
 };
 
 /// Whether the process has a controlling terminal (/dev/tty can be opened).
@@ -114,11 +107,10 @@ class Terminal {
   /// of the terminal counts as HUP.
   int pendingSignal() const;
 
-  /// Asks the terminal where its cursor is and waits up to 100 ms for the
-  /// answer, a wait short enough not to be seen; a slower answer comes later
-  /// among the keys (see CursorQuery). Keys typed meanwhile are kept for the
-  /// next `read`.
-  CursorQuery queryCursorPosition();
+  /// Asks the terminal where its cursor is, and for the device attributes
+  /// that end its answers, which come among the keys (cursor_query.h);
+  /// false when the terminal takes no more output.
+  bool askCursorPosition();
 
   /// The terminal's size; a dimension it does not report is taken as 25 rows
   /// or 80 columns.
@@ -164,7 +156,6 @@ class Terminal {
   std::optional<ScreenSize> noticeShownFor_;
   bool restored_ = false;
   bool hungUp_ = false;
-  std::string queued_;
   // Keys typed before raw mode was entered, still to be read: the old mode's
   // input processing made each Enter among them an LF.
   std::size_t typedBeforeRaw_ = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/system_call.h"
+#include "terminal/cursor_query.h"
 
 namespace peltaro {
 namespace {
@@ -14,6 +15,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kIdleWait{20};
+// Long enough for a terminal on this machine or a near network, short enough
+// not to be noticed at the start; a slower answer comes among the keys.
+constexpr milliseconds kCursorQueryTimeout{100};
 constexpr milliseconds kBreakPause{250};
 constexpr std::size_t kInputBlock = 4096;
 
@@ -50,11 +54,24 @@ std::optional<std::pair<int, int>> TerminalDevice::startPosition() {
   if (start_ == StartPosition::NotNeeded || !inputIsConsole_ || !outputIsConsole_) {
     return std::nullopt;
   }
-  const CursorQuery query = terminal_->queryCursorPosition();
+  if (!terminal_->askCursorPosition()) return std::nullopt;
+  CursorQueryAnswers answers(decoder_);
+  const auto deadline = Clock::now() + kCursorQueryTimeout;
+  for (auto now = Clock::now(); !answers.ended() && now < deadline; now = Clock::now()) {
+    // A signal that ends the program ends the wait; the next read reports it.
+    std::string bytes;
+    if (terminal_->read(bytes, std::chrono::ceil<milliseconds>(deadline - now)) ==
+        ReadResult::Signal) {
+      break;
+    }
+    if (!bytes.empty()) decoder_.feed(bytes, Clock::now());
+    answers.takeFrom(Clock::now());
+  }
   // A late answer is still an answer: until it comes, a position report
   // among the keys is taken for it (and dropped) rather than as Shift+F3.
-  decoder_.expectCursorReport(query.answerMayFollow);
-  return query.position;
+  const std::optional<std::pair<int, int>> position = answers.finish();
+  typedAhead_.insert(typedAhead_.end(), answers.keys().begin(), answers.keys().end());
+  return position;
 }
 
 void TerminalDevice::present(const Screen& screen) {
@@ -102,6 +119,11 @@ std::optional<std::uint8_t> TerminalDevice::readInputByte() {
 }
 
 std::optional<Key> TerminalDevice::takeKey() {
+  if (!typedAhead_.empty()) {
+    const Key key = typedAhead_.front();
+    typedAhead_.pop_front();
+    return key;
+  }
   while (auto event = decoder_.next(Clock::now())) {
     if (const Key* key = std::get_if<Key>(&*event)) return *key;
     // A reply that came after the query's deadline: the last one it owes.

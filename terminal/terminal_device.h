@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,8 @@ class TerminalDevice : public ConsoleDevice {
 
   std::unique_ptr<Terminal> terminal_;
   KeyDecoder decoder_;
+  // Typed while the terminal was asked where its cursor is.
+  std::deque<Key> typedAhead_;
   bool outputIsConsole_ = false;
   bool inputIsConsole_ = false;
   bool showsColourText_ = true;

@@ -15,42 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "terminal/terminal_device.h"
+
 namespace peltaro {
 namespace {
 
 using std::chrono::milliseconds;
-
-TEST(TerminalRepliesTest, SeparatesRepliesFromKeys) {
-  struct Case {
-    const char* name;
-    std::string_view input;
-    std::optional<std::pair<int, int>> position;
-    bool deviceAttributesSeen;
-    std::string_view otherBytes;
-    std::string_view incomplete;
-  };
-  const Case cases[] = {
-      {"both replies", "\x1b[5;7R\x1b[?62;22c", std::pair{5, 7}, true, "", ""},
-      {"keys before the replies", "ab\x1b[A\x1bOP\x1b[12;40R\x1b[?1;2c", std::pair{12, 40}, true,
-       "ab\x1b[A\x1bOP", ""},
-      {"an earlier report is Shift+F3", "\x1b[1;2R\x1b[3;4R\x1b[?6c", std::pair{3, 4}, true,
-       "\x1b[1;2R", ""},
-      {"position not answered", "\x1b[?6c", std::nullopt, true, "", ""},
-      {"keys after the end stay keys", "\x1b[?c\x1b[9;9Rz", std::nullopt, true, "\x1b[9;9Rz", ""},
-      {"not yet complete", "x\x1b[5;7", std::nullopt, false, "x", "\x1b[5;7"},
-      {"a lone escape may begin one", "x\x1b", std::nullopt, false, "x", "\x1b"},
-      {"a sequence that is no reply", "\x1b[5;7~\x1b[?1;2$", std::nullopt, false,
-       "\x1b[5;7~\x1b[?1;2$", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TerminalReplies replies = scanTerminalReplies(c.input);
-    EXPECT_EQ(replies.position, c.position);
-    EXPECT_EQ(replies.deviceAttributesSeen, c.deviceAttributesSeen);
-    EXPECT_EQ(replies.otherBytes, c.otherBytes);
-    EXPECT_EQ(replies.incomplete, c.incomplete);
-  }
-}
 
 // A child process whose controlling terminal is a fresh pseudo-terminal, and
 // the parent's view of it: the master side and the terminal's settings.
@@ -360,22 +330,32 @@ TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
   EXPECT_EQ(WEXITSTATUS(status), kOk);
 }
 
+// The device asks the terminal where its cursor is; keys typed before the
+// answer are kept, and an answer too late for the query is no key.
 TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
   PtyChild child([] {
-    auto terminal = Terminal::open();
-    if (!terminal) return kNoTerminal;
-    if (terminal->queryCursorPosition().position != std::pair{7, 12}) return kWrongReply;
-    std::string typed;
-    if (terminal->read(typed, milliseconds(0)) != ReadResult::Bytes || typed != "ab") {
+    // The device draws and reads where standard input and output are the terminal.
+    const int tty = ::open("/dev/tty", O_RDWR);
+    if (tty < 0 || ::dup2(tty, STDIN_FILENO) < 0 || ::dup2(tty, STDOUT_FILENO) < 0) {
+      return kNoTerminal;
+    }
+    TerminalDevice device(TerminalDevice::StartPosition::Ask, terminalProfile({"xterm"}));
+    if (device.startPosition() != std::pair{7, 12}) return kWrongReply;
+    if (device.readKey(KeyRead::Poll) != Key::character('a') ||
+        device.readKey(KeyRead::Poll) != Key::character('b')) {
       return kWrongRead;
     }
-    const CursorQuery unanswered = terminal->queryCursorPosition();
-    if (unanswered.position || !unanswered.answerMayFollow) return kWrongReply;
-    return kOk;
+    if (device.startPosition()) return kWrongReply;
+    device.writeOutput("gave up");
+    // The late answer, Shift+F3's bytes, is dropped.
+    return device.readKey(KeyRead::Wait) == Key::character('q') ? kOk : kWrongRead;
   });
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitFor("\x1b[6n\x1b[c")) << child.output();
   child.type("ab\x1b[7;12R\x1b[?62;22c");
+  child.clearOutput();
+  ASSERT_TRUE(child.waitFor("gave up")) << child.output();
+  child.type("\x1b[1;2Rq");
   const int status = child.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kOk);
