@@ -26,6 +26,23 @@ bool isIgnoredInside(char c) { return c == ' ' || c == '\t' || c == '\n' || c ==
 // Characters passed over before a number and after it.
 bool isSkippedAround(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// What an integer suffix asks for: % a 16-bit integer, & a 32-bit one. The
+// other suffixes, ! and #, ask for a single- or a double-precision number,
+// which any value read is.
+struct IntegerRange {
+  long long low;
+  long long high;
+  // The largest &H or &O digits it takes: any 16-bit pattern for %, only the
+  // positive 32-bit ones for &.
+  std::uint64_t highestDigits;
+};
+
+std::optional<IntegerRange> integerRangeOf(char suffix) {
+  if (suffix == '%') return IntegerRange{INT16_MIN, INT16_MAX, UINT16_MAX};
+  if (suffix == '&') return IntegerRange{INT32_MIN, INT32_MAX, INT32_MAX};
+  return std::nullopt;
+}
+
 int radixDigit(char c, int base) {
   int digit = -1;
   if (isDigit(c)) {
@@ -79,16 +96,8 @@ class NumberScanner {
       // More than 32 bits cannot be held as any integer the program knows.
       if (digits > UINT32_MAX) fail(FailureKind::Overflow);
     }
-    bool fitsShort = digits <= UINT16_MAX;
-    if (more()) {
-      char suffix = current();
-      if (suffix == '!' || suffix == '#') {
-        ++position_;
-      } else if (suffix == '%' || suffix == '&') {
-        if (suffix == '%' ? !fitsShort : digits >= 0x80000000u) fail(FailureKind::TypeMismatch);
-        ++position_;
-      }
-    }
+    readSuffix([digits](const IntegerRange& range) { return digits <= range.highestDigits; });
+    const bool fitsShort = digits <= UINT16_MAX;
     std::int32_t value = fitsShort ? static_cast<std::int16_t>(static_cast<std::uint16_t>(digits))
                                    : static_cast<std::int32_t>(static_cast<std::uint32_t>(digits));
     return static_cast<float>(value);
@@ -109,10 +118,10 @@ class NumberScanner {
     const std::optional<long> exponent = readExponent();
     const long power = mantissa.pointShift + exponent.value_or(0);
     float value = mantissa.significant.empty() ? 0.0f : toSingle(mantissa.significant, power);
-    if (more()) {
-      readDecimalSuffix(mantissa.significant, mantissa.pointShift, negative,
-                        !mantissa.seenPoint && !exponent);
-    }
+    const bool writtenWhole = !mantissa.seenPoint && !exponent;
+    readSuffix([&](const IntegerRange& range) {
+      return writtenWhole && wholeWithin(mantissa, negative, range);
+    });
     // Zero is always positive, however it was written.
     return negative && value != 0 ? -value : value;
   }
@@ -178,29 +187,32 @@ class NumberScanner {
     return value;
   }
 
-  void readDecimalSuffix(const std::string& significant, long pointShift, bool negative,
-                         bool writtenWhole) {
-    char suffix = current();
+  // Whether the digits, as a whole number, lie within `range`.
+  static bool wholeWithin(const Mantissa& mantissa, bool negative, const IntegerRange& range) {
+    if (mantissa.significant.empty()) return true;
+    // Ten digits already reach past every 32-bit integer.
+    if (mantissa.significant.size() + static_cast<std::size_t>(mantissa.pointShift) > 10) {
+      return false;
+    }
+    long long whole = std::stoll(mantissa.significant);
+    for (long i = 0; i < mantissa.pointShift; ++i) whole *= 10;
+    if (negative) whole = -whole;
+    return whole >= range.low && whole <= range.high;
+  }
+
+  // Takes the type suffix that comes next, if any. An integer suffix that
+  // the number does not `fit` is a type mismatch.
+  template <typename Fits>
+  void readSuffix(const Fits& fits) {
+    if (!more()) return;
+    const char suffix = current();
     if (suffix == '!' || suffix == '#') {
       ++position_;
       return;
     }
-    if (suffix != '%' && suffix != '&') return;
-    long long low = suffix == '%' ? INT16_MIN : INT32_MIN;
-    long long high = suffix == '%' ? INT16_MAX : INT32_MAX;
-    bool fits = writtenWhole;
-    if (fits && !significant.empty()) {
-      // Ten digits already reach past every 32-bit integer.
-      if (significant.size() + static_cast<std::size_t>(pointShift) > 10) {
-        fits = false;
-      } else {
-        long long whole = std::stoll(significant);
-        for (long i = 0; i < pointShift; ++i) whole *= 10;
-        if (negative) whole = -whole;
-        fits = whole >= low && whole <= high;
-      }
-    }
-    if (!fits) fail(FailureKind::TypeMismatch);
+    const std::optional<IntegerRange> range = integerRangeOf(suffix);
+    if (!range) return;
+    if (!fits(*range)) fail(FailureKind::TypeMismatch);
     ++position_;
   }
 
