@@ -112,12 +112,18 @@ std::set<std::string> wordsBetween(const std::string& text, const std::string& s
   return result;
 }
 
-// CI installs what the README tells a developer to install, and the other way round.
+// CI installs what the README tells a developer to install for the tests, and
+// the other way round; what it tells them to install for running alone is
+// part of that.
 TEST(CiPackages, TheReadmeListsThePackagesCiInstalls) {
+  const std::string readme = readSourceFile("README.md");
   const auto ci = wordsBetween(readSourceFile(".ci/run"), "packages=(", ')');
-  const auto readme = wordsBetween(readSourceFile("README.md"), "sudo apt-get install ", '`');
+  const auto forRunning = wordsBetween(readme, "```sh\napt-get install ", '`');
+  const auto forTesting = wordsBetween(
+      readme.substr(readme.find("the same list `.ci/run` installs:")), "apt-get install ", '`');
   ASSERT_FALSE(ci.empty());
-  EXPECT_EQ(ci, readme);
+  EXPECT_EQ(ci, forTesting);
+  EXPECT_EQ(forRunning, (std::set<std::string>{"cmake", "g++"}));
   // The static analysis step and the package check run from it.
   EXPECT_TRUE(ci.contains("clang-tidy"));
   EXPECT_TRUE(ci.contains("lintian"));

@@ -56,3 +56,22 @@ if(NOT result EQUAL 0
    OR NOT output MATCHES "Config file \\(PELTARO.CFG\\) must be in current directory!")
   fail("installed peltaro did not run as expected (${result}):\n${output}")
 endif()
+
+# The README's way back: the manifest lists every file installed, and the
+# line it gives removes them all and nothing else.
+file(WRITE "${PREFIX}/keep" "not installed\n")
+get_filename_component(build_name "${BUILD_DIR}" NAME)
+get_filename_component(clone "${BUILD_DIR}" DIRECTORY)
+execute_process(COMMAND sh -c "xargs -d '\\n' rm -f -- < ${build_name}/install_manifest.txt"
+                WORKING_DIRECTORY "${clone}" RESULT_VARIABLE result
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  fail("the uninstall line failed (${result}):\n${output}")
+endif()
+file(GLOB_RECURSE left RELATIVE "${PREFIX}" "${PREFIX}/bin/*" "${PREFIX}/share/*")
+if(left)
+  fail("the uninstall line left installed files behind: ${left}")
+endif()
+if(NOT EXISTS "${PREFIX}/keep")
+  fail("the uninstall line removed a file that was not installed")
+endif()
