@@ -405,17 +405,16 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
 // How bytes read:
 // - 32-126 and the control bytes are Character keys as they stand, except
 //   127 and 8 (Backspace) -> 8 and NUL (Ctrl+Space, Ctrl+2) -> Extended 3.
-// - Bytes from 0x80 are UTF-8. A character code page 437 has maps to its
-//   byte; one it lacks, and one whose byte would be a control code (the
-//   glyphs of 0x01-0x1F, so that typing a note sign is not Enter), is
-//   Key::other(). A malformed sequence is one Key::other() per maximal
-//   valid prefix, or per stray byte.
-// - Cursor, editing and function keys as xterm, tmux/screen, rxvt and the
-//   Linux console send them, with xterm's modifier parameter and rxvt's
-//   `$` (Shift), `^` (Ctrl) and `@` (Ctrl+Shift) suffixes. A combination
-//   with a PC scan code (Ctrl+Left, Shift+F5, ...) becomes that code; any
-//   other (Ctrl+Up, Shift+Left, ...) is Key::other(). `CSI 25~`-`34~` are
-//   Shift+F3-F10 everywhere, as rxvt and the Linux console send them.
+// - Bytes from 0x80 are typed characters (typed_character.h).
+// - Cursor, editing and function keys as xterm, tmux/screen, rxvt, st and
+//   the Linux console send them, with xterm's modifier parameter (after SS3
+//   too, and terminology's `CSI O m X`) and rxvt's `$` (Shift), `^` (Ctrl)
+//   and `@` (Ctrl+Shift) suffixes. A combination with a PC scan code
+//   (Ctrl+Left, Shift+F5, ...) becomes that code; any other (Ctrl+Up,
+//   Shift+Left, ...) is Key::other(). A sequence only one family sends is
+//   its key under every flavour (`CSI 25~`-`34~` are Shift+F3-F10, as rxvt
+//   and the Linux console send them; st's `CSI 4h` is Ins); the flavour
+//   decides where families disagree.
 // - ESC + letter is Alt+letter (the letter key's scan code), ESC + 1-9, 0,
 //   -, = is Alt+1 .. Alt+= (120-131), ESC + a CSI or SS3 key is that key with
 //   Alt (rxvt's Meta prefix). ESC + ESC not starting such a key is an Esc
@@ -431,8 +430,8 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
 //   bytes and when its bytes stall (KeyDecoder::next); then what follows is keys.
 //   `ESC P` and `ESC X` alone, stalled, are Alt+P and Alt+X.
 // - Ctrl-Break: terminals have no code for it. The Pause key stands for it
-//   where the terminal reports one: `CSI P` on the Linux console (which
-//   every other terminal sends for F1) and kitty's `CSI 57362 u` anywhere.
+//   where the terminal reports one: `CSI P` on the Linux console (st's Del
+//   under every other flavour) and kitty's `CSI 57362 u` anywhere.
 //   Both become Key::breakKey(). Ctrl-C is byte 3 and stays a Character key.
 KeySequence readKeySequence(std::string_view bytes, const KeyFlavour& flavour,
                             bool expectingReport) {
