@@ -101,10 +101,10 @@ void showSummary(TextConsole& console, const GuestSettings& settings) {
   console.printLine(settings.realName);
   console.print("Set Guest's Time Left to :");
   console.tabTo(49);
-  console.printLine(formatSingle(settings.timeLeft) + " ");
+  console.printLine(printedItem(settings.timeLeft));
   console.print("Set Guest's CREDIT's to :");
   console.tabTo(49);
-  console.printLine(formatSingle(settings.credits) + " ");
+  console.printLine(printedItem(settings.credits));
   console.print("Set the Guest's PASSWORD to :");
   console.tabTo(50);
   console.printLine(settings.password);
