@@ -5,8 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
+
+#include "tests/harness/polling.h"
+#include "tests/harness/process_state.h"
 
 namespace peltaro {
 namespace {
@@ -101,24 +106,23 @@ TEST(SystemCallTest, ReadFullStopsAtTheEndOfTheFile) {
 TEST(SystemCallTest, ReadSomeWaitsForANonBlockingPipeAndTellsItsEnd) {
   Pipe pipe;
   ASSERT_EQ(::fcntl(pipe.read, F_SETFL, O_NONBLOCK), 0);
-  const pid_t writer = ::fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    // Late enough that the first read finds the pipe empty.
-    ::usleep(50 * 1000);
-    ::_exit(::write(pipe.write, "late", 4) == 4 ? 0 : 1);
-  }
-  ::close(pipe.write);
-  pipe.write = -1;
+  const pid_t reader = ::gettid();
+  std::thread writer([&] {
+    // Written only once the read waits, so that it first finds the pipe empty.
+    harness::pollUntil([&] { return harness::waitsForInput(reader); }, std::chrono::seconds(15),
+                       std::chrono::milliseconds(1));
+    EXPECT_EQ(::write(pipe.write, "late", 4), 4);
+    ::close(pipe.write);
+    pipe.write = -1;
+  });
   char buffer[8] = {};
   const TransferResult first = readSome(pipe.read, buffer, sizeof buffer);
+  const TransferResult end = readSome(pipe.read, buffer + first.done, sizeof buffer - first.done);
+  writer.join();
   EXPECT_TRUE(first.complete());
   EXPECT_EQ(std::string(buffer, first.done), "late");
-  const TransferResult end = readSome(pipe.read, buffer, sizeof buffer);
   EXPECT_TRUE(end.complete());
   EXPECT_EQ(end.done, 0u);
-  int status = 0;
-  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
 }
 
 TEST(SystemCallTest, CloseDescriptorReportsABadDescriptor) {

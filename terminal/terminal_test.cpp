@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "terminal/terminal_device.h"
+#include "tests/harness/polling.h"
+#include "tests/harness/process_state.h"
 
 namespace peltaro {
 namespace {
@@ -367,6 +370,9 @@ TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
 namespace peltaro {
 namespace {
 
+constexpr milliseconds kWait{15000};
+constexpr milliseconds kPoll{1};
+
 // While the terminal is open, its signals (a resize, a continue, a signal
 // that ends the program) never fail a blocking call with EINTR: a read
 // interrupted by them goes on and gets its byte.
@@ -378,15 +384,24 @@ TEST(TerminalTest, ItsSignalsInterruptNoCall) {
       if (!terminal) return kNoTerminal;
       int pipe[2];
       if (::pipe(pipe) != 0) return kWrongRead;
+      const pid_t reader = ::gettid();
       std::thread sender([&] {
         // Delivered to the reading thread, not to this one.
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, signal);
         ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-        std::this_thread::sleep_for(milliseconds(100));
-        ::kill(::getpid(), signal);
-        std::this_thread::sleep_for(milliseconds(100));
+        const auto inRead = [&] { return harness::sleepingIn(reader) == SYS_read; };
+        const auto delivered = [&] {
+          sigset_t pending;
+          return ::sigpending(&pending) == 0 && !sigismember(&pending, signal);
+        };
+        // Sent once the read waits, and the byte written once the signal
+        // has interrupted it: a read it failed has returned by then.
+        if (harness::pollUntil(inRead, kWait, kPoll)) {
+          ::kill(::getpid(), signal);
+          harness::pollUntil(delivered, kWait, kPoll);
+        }
         [[maybe_unused]] ssize_t ignored = ::write(pipe[1], "x", 1);
       });
       char byte = 0;

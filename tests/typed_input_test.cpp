@@ -12,6 +12,7 @@
 
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro {
@@ -19,6 +20,8 @@ namespace {
 
 using harness::Ending;
 using harness::ExitStatus;
+using harness::kFormShown;
+using harness::kQuestion;
 using harness::PtyOptions;
 using harness::PtySession;
 using harness::readFile;
@@ -26,8 +29,6 @@ using harness::TempDir;
 using harness::writeFile;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kFormShown = "Enter path to your USERS.DAT file";
-constexpr std::string_view kQuestion = "Is this OK (Y/n) ? : ";
 constexpr std::string_view kSaved = "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nSECRET\r\n";
 
 // The dialogue started by `script`, a shell command, on a terminal of its own.
@@ -62,12 +63,16 @@ TEST(TypedInput, TheTerminalsStringsAmongTheKeysAreDropped) {
 }
 
 // Typed while the shell still had the terminal: its line discipline made
-// each Enter an LF, which is still the Enter key.
+// each Enter an LF, which is still the Enter key. The program starts once
+// the line discipline has echoed the last line, so all of it waits there.
 TEST(TypedInput, EnterTypedBeforeTheTerminalWasRawIsEnter) {
   TempDir dir;
   writeFile(dir / "USERS.DAT", "");
-  PtySession session(shellInDirectory(dir, "sleep 1; exec " + peltaro() + " CONFIG"));
+  PtySession session(shellInDirectory(
+      dir, "while [ ! -e go ]; do sleep 0.01; done; exec " + peltaro() + " CONFIG"));
   session.write("users.dat\rguest\r60\r100\rsecret\r");
+  ASSERT_TRUE(session.waitForOutput("secret\r\n", 20s));
+  writeFile(dir / "go", "");
   ASSERT_TRUE(session.waitForOutput(kQuestion, 20s));
   session.write("y");
   EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
