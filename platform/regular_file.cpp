@@ -1,6 +1,7 @@
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,13 +43,9 @@ int findRegularFile(const char* path, int flags, struct stat& status) {
   return found;
 }
 
-// Opens the object `found` stands for, for reading or writing, through the
-// descriptor's own name in /proc, with the access checks of any open; closes
-// `found`.
+// reopenFile, and `found` closed.
 int openFound(int found, int flags) {
-  const std::string self = "/proc/self/fd/" + std::to_string(found);
-  const int opened = retryOnInterrupt(
-      [&] { return ::open(self.c_str(), (flags & ~kNameOnlyFlags) | O_NOCTTY | O_CLOEXEC); });
+  const int opened = reopenFile(found, flags);
   const int error = errno;
   closeDescriptor(found);
   errno = error;
@@ -65,6 +62,21 @@ int openRegularFile(const char* path, int flags, mode_t mode) {
   struct stat status {};
   const int found = findRegularFile(path, flags, status);
   return found == -1 ? -1 : openFound(found, flags);
+}
+
+int reopenFile(int descriptor, int flags) {
+  // The descriptor's own name in /proc leads to that same object, whatever
+  // names it has now, with the access checks of any open.
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  return retryOnInterrupt(
+      [&] { return ::open(self.c_str(), (flags & ~kNameOnlyFlags) | O_NOCTTY | O_CLOEXEC); });
+}
+
+int lockFile(int descriptor, FileLock kind) {
+  const int operation = kind == FileLock::Shared ? LOCK_SH : LOCK_EX;
+  if (retryOnInterrupt([&] { return ::flock(descriptor, operation); }) == 0) return 0;
+  const int error = errno;
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL ? 0 : error;
 }
 
 int followLinks(const std::string& path, LinkEnd& end) {

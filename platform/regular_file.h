@@ -24,6 +24,20 @@ int openRegularFile(const char* path, int flags, mode_t mode = 0);
 /// said as such rather than as EINVAL's words.
 std::string openCause(std::string_view file, std::string_view notDone, int error);
 
+/// Opens the file that `descriptor` is open on (or names, for O_PATH) once
+/// more, with `flags` (O_NOCTTY added), whatever name it has now. Returns the
+/// new descriptor, or -1 with errno set.
+int reopenFile(int descriptor, int flags);
+
+/// How a whole file is locked against the other processes that lock it.
+enum class FileLock { Shared, Exclusive };
+
+/// Waits until the file open on `descriptor` is locked as `kind` (flock(2),
+/// given up when the descriptor is closed). Returns 0, or the errno of a lock
+/// that failed; a file system without locks (ENOLCK, EOPNOTSUPP, EINVAL)
+/// counts as locked, since nobody else can lock the file there either.
+int lockFile(int descriptor, FileLock kind);
+
 /// Where a path leads once every symbolic link at its end is followed, and
 /// who owns those links, first to last.
 struct LinkEnd {

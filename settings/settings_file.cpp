@@ -52,6 +52,12 @@ int openForReading(const std::string& path) {
     fail(error == ENOENT || error == ENOTDIR ? FailureKind::PathNotFound : FailureKind::AccessError,
          "open", openCause(kSettingsFileName, "opened", error));
   }
+  // A save writing the file in place holds it locked until the new settings
+  // are whole, or the old ones back.
+  if (const int error = lockFile(descriptor, FileLock::Shared); error != 0) {
+    closeDescriptor(descriptor);
+    fail(FailureKind::ReadWriteError, "flock", "read", error);
+  }
   return descriptor;
 }
 

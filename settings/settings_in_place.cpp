@@ -19,21 +19,13 @@ namespace {
 constexpr std::size_t kReadBlock = 4096;
 
 // The file's contents as they stand, read through a descriptor of its own,
-// since the one it is written through may not read.
+// since the one it is written through may not read; opened on that same
+// file, whatever took its name meanwhile.
 std::string readOldContents(const SettingsFile& file) {
-  const Descriptor reader(openRegularFile(file.path.c_str(), O_RDONLY | O_NOFOLLOW));
+  const Descriptor reader(reopenFile(file.writer.get(), O_RDONLY));
   if (reader.get() < 0) {
     const int error = errno;
     failSave(openFailureKind(error), "open", openCause(kSettingsFileName, "read", error));
-  }
-  struct stat status {};
-  if (::fstat(reader.get(), &status) != 0) {
-    failSave(FailureKind::ReadWriteError, "fstat", saveCause("read", errno));
-  }
-  // Another file took the name meanwhile: its contents are not the ones to keep.
-  if (status.st_dev != file.status.st_dev || status.st_ino != file.status.st_ino) {
-    failSave(FailureKind::AccessError, "open",
-             std::string(kSettingsFileName) + " was not written: another file took its name");
   }
   std::string contents;
   for (;;) {
@@ -72,6 +64,12 @@ std::optional<StepFailure> putContents(int descriptor, std::string_view bytes) {
 }  // namespace
 
 void writeInPlace(const SettingsFile& file, const std::string& bytes) {
+  // Another save writing in place waits here until this one is done, and an
+  // update run reading the settings waits too (settings_file.cpp): each of
+  // them sees the old settings or the new ones, never a mix of two saves.
+  if (const int error = lockFile(file.writer.get(), FileLock::Exclusive); error != 0) {
+    failSave(FailureKind::ReadWriteError, "flock", saveCause("locked", error));
+  }
   const std::string old = readOldContents(file);
   // The last point at which the save may be abandoned: from here on no step
   // looks at a termination signal, which so waits until the file holds the

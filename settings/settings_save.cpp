@@ -143,15 +143,18 @@ class TemporaryFile {
     if (error != 0) failSave(writeFailureKind(error), "close", saveCause("written", error));
   }
 
-  void renameOver(const std::string& target) {
+  // Returns false where `target` is a mount point (a file bind-mounted into
+  // place, say), which only writing in place can change.
+  bool renameOver(const std::string& target) {
     if (retryOnInterrupt([&] { return ::rename(path_.c_str(), target.c_str()); }) != 0) {
-      int error = errno;
-      bool refused =
-          isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY || error == EBUSY;
+      const int error = errno;
+      if (error == EBUSY || error == EXDEV) return false;
+      const bool refused = isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY;
       failSave(refused ? FailureKind::AccessError : writeFailureKind(error), "rename",
                saveCause("written", error));
     }
     renamed_ = true;
+    return true;
   }
 
  private:
@@ -196,9 +199,27 @@ bool replaceByRename(const std::string& target, const std::string& bytes, const 
   endIfTerminationPending();
   temporary.close();
   endIfTerminationPending();
-  temporary.renameOver(target);
+  if (!temporary.renameOver(target)) {
+    if (old == nullptr) failSave(FailureKind::AccessError, "rename", saveCause("written", EBUSY));
+    return false;
+  }
   syncDirectory(directoryOf(target));
   return true;
+}
+
+// A file mounted where it stands (a container's single-file volume) cannot
+// be replaced, only written: it is the root of a mount, or of another file
+// system than its directory's.
+bool isMountPoint(const SettingsFile& file) {
+  struct statx status {};
+  if (::statx(file.writer.get(), "", AT_EMPTY_PATH, 0, &status) == 0 &&
+      (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  struct stat directory {};
+  return retryOnInterrupt([&] { return ::stat(directoryOf(file.path).c_str(), &directory); }) ==
+             0 &&
+         directory.st_dev != file.status.st_dev;
 }
 
 }  // namespace
@@ -246,7 +267,9 @@ void saveSettings(const GuestSettings& settings) {
     return;
   }
   // A second name would keep the old contents after a rename.
-  if (old->status.st_nlink == 1 && replaceByRename(target, bytes, &*old)) return;
+  if (old->status.st_nlink == 1 && !isMountPoint(*old) && replaceByRename(target, bytes, &*old)) {
+    return;
+  }
   writeInPlace(*old, bytes);
 }
 

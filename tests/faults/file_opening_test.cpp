@@ -14,6 +14,7 @@
 #include "tests/faults/fault_run.h"
 #include "tests/harness/background_process.h"
 #include "tests/harness/polling.h"
+#include "tests/harness/run_command.h"
 
 namespace peltaro::faults {
 namespace {
@@ -159,6 +160,44 @@ TEST(FileOpening, ATerminalIsNeverOpened) {
     EXPECT_EQ(::read(master, &byte, 1), -1);
     EXPECT_EQ(errno, EAGAIN) << "the terminal was opened";
     ::close(master);
+  }
+}
+
+// A container's single-file volume: PELTARO.CFG bind-mounted from a file
+// elsewhere, which no rename can replace. The save writes it in place.
+TEST(FileOpening, ABindMountedSettingsFileIsWrittenInPlace) {
+  if (auto reason = cannotMountTmpfs()) GTEST_SKIP() << *reason;
+  using harness::shellQuote;
+  for (const bool otherFileSystem : {false, true}) {
+    SCOPED_TRACE(otherFileSystem ? "from a tmpfs" : "from the same file system");
+    const TempDir dir;
+    const TempDir outside;
+    const TempDir own;
+    writeFile(dir / "USERS.DAT", usersBefore());
+    writeFile(dir / "PELTARO.CFG", kOldSettings);
+    writeFile(outside / "outside.cfg", kOldSettings);
+    writeFile(own / "old", kOldSettings);
+    writeFile(own / "input", kDialogueInput);
+    const std::string mounted = shellQuote((outside / "outside.cfg").string());
+    std::string script = "set -e\n";
+    if (otherFileSystem) {
+      script += "mount -t tmpfs -o size=64k tmpfs " + shellQuote(outside.path().string()) +
+                "\ncp " + shellQuote((own / "old").string()) + " " + mounted + "\n";
+    }
+    // What the mount namespace holds is copied out before it goes.
+    script += "mount --bind " + mounted + " PELTARO.CFG\n" + shellQuote(PELTARO_BINARY) +
+              " CONFIG < " + shellQuote((own / "input").string()) + " > " +
+              shellQuote((own / "output").string()) + "\ncp " + mounted + " " +
+              shellQuote((own / "saved").string()) + "\n";
+    const harness::CommandResult run = harness::runCommand(
+        {"sh", "-c",
+         "cd " + shellQuote(dir.path().string()) +
+             " && exec setsid -w timeout -k 10 120 unshare -m sh -c " + shellQuote(script)});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(holds(readFile(own / "output"), kSavedLine)) << readFile(own / "output");
+    EXPECT_EQ(readFile(own / "saved"), kDialogueSettings);
+    EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kOldSettings) << "the file under the mount changed";
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
   }
 }
 
