@@ -56,7 +56,7 @@ int openForReading(const std::string& path) {
   // are whole, or the old ones back.
   if (const int error = lockFile(descriptor, FileLock::Shared); error != 0) {
     closeDescriptor(descriptor);
-    fail(FailureKind::ReadWriteError, "flock", "read", error);
+    fail(FailureKind::ReadWriteError, "flock", systemCause(kSettingsFileName, "read", error));
   }
   return descriptor;
 }
