@@ -2,13 +2,12 @@
 
 #include <cstdint>
 
+#include "console/control_codes.h"
 #include "terminal/utf8.h"
 
 namespace peltaro {
 namespace {
 
-constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kStringTerminator = 0x9C;
 
 // How many continuation bytes follow a UTF-8 lead byte; 0 for any other byte.

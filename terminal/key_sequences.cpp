@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/control_codes.h"
 #include "terminal/control_string.h"
 #include "terminal/key_sequence_table.h"
 #include "terminal/typed_character.h"
@@ -13,8 +14,6 @@ namespace peltaro {
 namespace {
 
 using namespace key_table;
-
-constexpr char kEsc = '\x1b';
 
 // First scan codes of the modified function-key rows: F1-F10 count up from
 // these, F11 and F12 have rows of their own.
@@ -376,7 +375,7 @@ KeySequence decodeControlString(std::string_view bytes) {
 // presses read at once.
 KeySequence decodeAfterSecondEscape(std::string_view bytes, const Reading& reading) {
   if (bytes.size() < 3) return incomplete();
-  if (bytes[2] != '[' && bytes[2] != 'O') return event(1, Key::character(27));
+  if (bytes[2] != '[' && bytes[2] != 'O') return event(1, Key::character(kEscape));
   Reading withAlt = reading;
   withAlt.prefix = kAlt;
   withAlt.longest = kLongestKeySequence - 1;
@@ -395,7 +394,7 @@ KeySequence decodeEscape(std::string_view bytes, const Reading& reading) {
   const char c = bytes[1];
   if (c == '[' || c == 'O') return decodeControlSequence(bytes, reading);
   if (startsControlString(c)) return decodeControlString(bytes);
-  if (c == kEsc) return decodeAfterSecondEscape(bytes, reading);
+  if (c == kEscape) return decodeAfterSecondEscape(bytes, reading);
   if (byteAt(bytes, 1) >= 0x80) return decodeAltCharacter(bytes);
   return event(2, altKey(c));
 }
@@ -437,16 +436,16 @@ KeySequence readKeySequence(std::string_view bytes, const KeyFlavour& flavour,
                             bool expectingReport) {
   const Reading reading{flavour, expectingReport};
   const std::uint8_t b = byteAt(bytes, 0);
-  if (b == 0x1B) return decodeEscape(bytes, reading);
+  if (b == kEscape) return decodeEscape(bytes, reading);
   if (b == 0x00) return event(1, Key::extended(kCtrl2));
-  if (b == 0x7F || b == 0x08) return event(1, Key::character(8));
+  if (b == 0x7F || b == kBackspace) return event(1, Key::character(kBackspace));
   if (b < 0x80) return event(1, Key::character(b));
   return readTypedCharacter(bytes);
 }
 
 KeySequence resolveStalledSequence(std::string_view bytes) {
-  if (bytes[0] != kEsc) return event(bytes.size(), Key::other());
-  if (bytes.size() == 1 || bytes == "\x1b\x1b") return event(1, Key::character(27));
+  if (bytes[0] != kEscape) return event(bytes.size(), Key::other());
+  if (bytes.size() == 1 || bytes == "\x1b\x1b") return event(1, Key::character(kEscape));
   // Alt+O, Alt+P and Alt+X send what starts a sequence or a control
   // string; with nothing after them they are those keys. A control string
   // that stalled is dropped, and so is a focus report.
