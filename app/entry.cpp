@@ -47,11 +47,11 @@ int runEntry(int argc, char** argv) {
     guardStandardDescriptors();
     // A reader that goes away must not kill the program mid-write.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    // Only the dialogue can use the cursor's place at start (the update run
-    // clears the screen before anything else), so only the dialogue asks.
+    // Only the dialogue reads keys and can use the cursor's place at start
+    // (the update run clears the screen before anything else).
     const bool dialogue = selectMode(tail) == ProgramMode::Configure;
-    TerminalDevice device(dialogue ? TerminalDevice::StartPosition::Ask
-                                   : TerminalDevice::StartPosition::NotNeeded);
+    TerminalDevice device(dialogue ? TerminalDevice::Interaction::Keys
+                                   : TerminalDevice::Interaction::ShowOnly);
     TextConsole console(device);
     Program program(console);
     signal = program.run(tail).signal;

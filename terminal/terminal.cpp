@@ -73,12 +73,18 @@ bool hasControllingTerminal() {
   return true;
 }
 
-std::unique_ptr<Terminal> Terminal::open(const TerminalProfile& profile, KeySource keys) {
+std::unique_ptr<Terminal> Terminal::open(const TerminalProfile& profile, KeySource keys,
+                                         Takeover takeover) {
   const int fd =
       retryOnInterrupt([] { return ::open(kTerminalPath, O_RDWR | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
     if (meansNoTerminal(errno)) return nullptr;
     failSetUp("open", errno);
+  }
+  // A terminal that has hung up has no foreground process group either.
+  if (takeover == Takeover::FromForeground && ::tcgetpgrp(fd) != ::getpgrp()) {
+    ::close(fd);
+    return nullptr;
   }
   try {
     termios saved{};

@@ -63,6 +63,12 @@ enum class KeySource {
   Redirected,  ///< read from redirected input: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals
 };
 
+/// When the terminal is taken over.
+enum class Takeover {
+  Always,          ///< from the background too, where setting its modes stops the program
+  FromForeground,  ///< only from the terminal's foreground process group
+};
+
 /// What becomes of the keys typed but not read yet when the terminal is given back.
 enum class TypeAhead {
   Keep,     ///< left for whatever reads the terminal next (the shell)
@@ -76,9 +82,11 @@ bool hasControllingTerminal();
 class Terminal {
  public:
   /// Opens /dev/tty, enters raw mode and takes over the signals, drawing as
-  /// `profile` says; nullptr when the process has no controlling terminal.
+  /// `profile` says; nullptr when the process has no controlling terminal,
+  /// or when `takeover` asks for the foreground and the process is not there.
   static std::unique_ptr<Terminal> open(const TerminalProfile& profile = readTerminalProfile(),
-                                        KeySource keys = KeySource::Terminal);
+                                        KeySource keys = KeySource::Terminal,
+                                        Takeover takeover = Takeover::Always);
 
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/system_call.h"
 #include "terminal/cursor_query.h"
 
@@ -21,18 +22,30 @@ constexpr milliseconds kCursorQueryTimeout{100};
 constexpr milliseconds kBreakPause{250};
 constexpr std::size_t kInputBlock = 4096;
 
+using Interaction = TerminalDevice::Interaction;
+
+std::unique_ptr<Terminal> openTerminal(const TerminalProfile& profile, Interaction interaction) {
+  // A terminal that cannot address the cursor is left alone: no raw mode,
+  // no sequences; it is only standard input and output, in plain lines
+  // typed through its own line editing.
+  if (profile.kind != TerminalKind::Screen) return nullptr;
+  const KeySource keys = ::isatty(STDIN_FILENO) ? KeySource::Terminal : KeySource::Redirected;
+  if (interaction == Interaction::Keys) return Terminal::open(profile, keys);
+  // Without a key to read, the terminal is worth no stop in the background
+  // and no failed start where it is gone: the lines go to standard output.
+  try {
+    return Terminal::open(profile, keys, Takeover::FromForeground);
+  } catch (const Failure&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
-TerminalDevice::TerminalDevice(StartPosition start, const TerminalProfile& profile)
-    // A terminal that cannot address the cursor is left alone: no raw mode,
-    // no sequences; it is only standard input and output, in plain lines
-    // typed through its own line editing.
-    : terminal_(profile.kind == TerminalKind::Screen
-                    ? Terminal::open(profile, ::isatty(STDIN_FILENO) ? KeySource::Terminal
-                                                                     : KeySource::Redirected)
-                    : nullptr),
+TerminalDevice::TerminalDevice(Interaction interaction, const TerminalProfile& profile)
+    : terminal_(openTerminal(profile, interaction)),
       decoder_(*profile.keys),
-      start_(start) {
+      interaction_(interaction) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone.
   outputIsConsole_ = terminal_ && ::isatty(STDOUT_FILENO);
@@ -51,7 +64,7 @@ TerminalDevice::TerminalDevice(StartPosition start, const TerminalProfile& profi
 TerminalDevice::~TerminalDevice() = default;
 
 std::optional<std::pair<int, int>> TerminalDevice::startPosition() {
-  if (start_ == StartPosition::NotNeeded || !inputIsConsole_ || !outputIsConsole_) {
+  if (interaction_ == Interaction::ShowOnly || !inputIsConsole_ || !outputIsConsole_) {
     return std::nullopt;
   }
   if (!terminal_->askCursorPosition()) return std::nullopt;

@@ -17,12 +17,19 @@ namespace peltaro {
 /// standard descriptors.
 class TerminalDevice : public ConsoleDevice {
  public:
-  /// Whether the program needs to know where the terminal's cursor stands at
-  /// start; when it does not, the terminal is not asked.
-  enum class StartPosition { Ask, NotNeeded };
+  /// What the program does with the terminal.
+  enum class Interaction {
+    /// Reads keys, and asks where the cursor stands at start. Started in the
+    /// background, it stops as it sets the terminal up, until fg.
+    Keys,
+    /// Reads no key and asks nothing: it takes the terminal over only from
+    /// the terminal's foreground process group, and does without one that
+    /// cannot be set up, as without a controlling terminal.
+    ShowOnly,
+  };
 
   /// Over the terminal `profile` describes: this process's environment's.
-  explicit TerminalDevice(StartPosition start,
+  explicit TerminalDevice(Interaction interaction,
                           const TerminalProfile& profile = readTerminalProfile());
   ~TerminalDevice() override;
 
@@ -61,7 +68,7 @@ class TerminalDevice : public ConsoleDevice {
   std::string input_;
   std::size_t inputPosition_ = 0;
   bool inputEnded_ = false;
-  StartPosition start_;
+  Interaction interaction_;
 };
 
 }  // namespace peltaro

@@ -342,7 +342,7 @@ TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
     if (tty < 0 || ::dup2(tty, STDIN_FILENO) < 0 || ::dup2(tty, STDOUT_FILENO) < 0) {
       return kNoTerminal;
     }
-    TerminalDevice device(TerminalDevice::StartPosition::Ask, terminalProfile({"xterm"}));
+    TerminalDevice device(TerminalDevice::Interaction::Keys, terminalProfile({"xterm"}));
     if (device.startPosition() != std::pair{7, 12}) return kWrongReply;
     if (device.readKey(KeyRead::Poll) != Key::character('a') ||
         device.readKey(KeyRead::Poll) != Key::character('b')) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/faults/fault_run.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
@@ -50,6 +51,32 @@ TEST(TerminalSetup, AFailedSetUpIsReportedAndUndone) {
     EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
   }
+}
+
+// The update run reads no key: a terminal it cannot set up (here its modes
+// cannot be set, as on a terminal that has hung up) is done without, and
+// the run goes on, its lines on standard output.
+TEST(TerminalSetup, AnUpdateRunWhoseTerminalCannotBeSetUpRunsWithoutIt) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  harness::writeFile(dir / "USERS.DAT", faults::usersBefore());
+  harness::writeFile(dir / "PELTARO.CFG", faults::kDialogueSettings);
+  harness::TmuxOptions options;
+  options.command = "LD_PRELOAD=" + harness::shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
+                    " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=tcsetattr"
+                    " PELTARO_FAULT_ERROR=5 " +
+                    harness::shellQuote(PELTARO_BINARY) + " 2> errors";
+  options.workingDirectory = dir.path();
+  harness::TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitForExit(kWait));
+  EXPECT_EQ(terminal.exitCode(), 0);
+  const harness::Screen screen = terminal.capture();
+  EXPECT_EQ(screen.text(2), "- PELTARO v1.00 -  By Tambrelwicker");
+  EXPECT_EQ(screen.text(9), "All done!!!!");
+  EXPECT_EQ(harness::readFile(dir / "errors"), "");
+  EXPECT_TRUE(harness::readFile(dir / "USERS.DAT") == faults::usersAfter())
+      << "the guest was not reset";
+  EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
 }
 
 }  // namespace
