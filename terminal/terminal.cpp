@@ -73,6 +73,12 @@ bool hasControllingTerminal() {
   return true;
 }
 
+// The system tells a terminal's session only to a process whose controlling
+// terminal it is.
+bool isControllingTerminal(int descriptor) {
+  return ::isatty(descriptor) != 0 && ::tcgetsid(descriptor) == ::getsid(0);
+}
+
 std::unique_ptr<Terminal> Terminal::open(const TerminalProfile& profile, KeySource keys,
                                          Takeover takeover) {
   const int fd =

@@ -78,6 +78,10 @@ enum class TypeAhead {
 /// Whether the process has a controlling terminal (/dev/tty can be opened).
 bool hasControllingTerminal();
 
+/// Whether `descriptor` is open on the process's controlling terminal, not
+/// on another terminal or none.
+bool isControllingTerminal(int descriptor);
+
 /// The controlling terminal in raw mode. There is at most one at a time.
 class Terminal {
  public:

@@ -47,15 +47,16 @@ TerminalDevice::TerminalDevice(Interaction interaction, const TerminalProfile& p
       decoder_(*profile.keys),
       interaction_(interaction) {
   // The console is the terminal only where the descriptor is one; without a
-  // controlling terminal the screen lives in memory alone.
-  outputIsConsole_ = terminal_ && ::isatty(STDOUT_FILENO);
+  // controlling terminal the screen lives in memory alone. Output to another
+  // terminal gets the printed lines, as a file would.
+  outputIsConsole_ = terminal_ && isControllingTerminal(STDOUT_FILENO);
   inputIsConsole_ = terminal_ && ::isatty(STDIN_FILENO);
   // Nor can such a terminal show the colour text screen; without any
   // terminal the screen in memory is one.
   showsColourText_ = terminal_ || !hasControllingTerminal();
   // A terminal left alone shows plain lines and, typing through its own line
   // editing, echoes them itself.
-  outputIsPlainLines_ = !outputIsConsole_ && ::isatty(STDOUT_FILENO);
+  outputIsPlainLines_ = !terminal_ && ::isatty(STDOUT_FILENO);
   termios input{};
   inputEchoedByTerminal_ =
       !inputIsConsole_ && ::tcgetattr(STDIN_FILENO, &input) == 0 && (input.c_lflag & ECHO) != 0;

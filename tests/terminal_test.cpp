@@ -1,6 +1,10 @@
 // The built program in a real terminal (tmux, 80x25): what it draws, how it
 // reads keys, and that the terminal is given back as it was found.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -299,6 +303,40 @@ TEST(Terminal, UpdateRunProgressLinesInTheirColours) {
                          {9, 1, "A", 15, 0}});
   EXPECT_EQ(screen.text(9), "All done!!!!");
   EXPECT_EQ(screen.cursor, (harness::CursorState{10, 1, true}));
+}
+
+// Standard output on another terminal than the controlling one is no
+// screen: the update run's lines go there, as to a file, and the
+// controlling terminal shows none of them.
+TEST(RedirectedProgram, OutputToAnotherTerminalGetsTheLines) {
+  TempDir dir;
+  writeFile(dir / "USERS.DAT", testing::userFileBytes({"X", "GUEST"}));
+  writeFile(dir / "PELTARO.CFG", "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
+  int master = -1;
+  int other = -1;
+  ASSERT_EQ(::openpty(&master, &other, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  ::tcgetattr(other, &raw);
+  ::cfmakeraw(&raw);  // the bytes as the program sends them, no line end turned into two
+  ::tcsetattr(other, TCSANOW, &raw);
+  harness::PtyOptions options;
+  options.argv = {
+      "sh", "-c",
+      harness::shellQuote(PELTARO_BINARY) + " > " + harness::shellQuote(::ttyname(other))};
+  options.workingDirectory = dir.path();
+  harness::PtySession session(options);
+  EXPECT_EQ(session.waitForExit(std::chrono::milliseconds(15000)), harness::ExitStatus{});
+  std::string received;
+  char buffer[4096];
+  for (pollfd ready{master, POLLIN, 0}; ::poll(&ready, 1, 0) > 0;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(other);
+  ::close(master);
+  EXPECT_TRUE(received.ends_with("\r\nAll done!!!!\r\n")) << received;
+  EXPECT_EQ(session.output().find("All done"), std::string::npos) << session.output();
 }
 
 TEST(RedirectedProgram, AWholeDialogueFromAScript) {
