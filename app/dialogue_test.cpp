@@ -346,6 +346,12 @@ TEST(Dialogue, NumbersTheRecordCannotHoldAreAskedAgain) {
       {FormBox::Credits, "2147483520", false},  // given back as 2.147484E+09
       {FormBox::Credits, "-2147483000", true},
       {FormBox::Credits, "-2147483648", false},  // given back as -2.147484E+09
+      // The last ones that pass, shown as 2.147483E+09 (the halfway point
+      // between two single-precision numbers goes to the even one).
+      {FormBox::Credits, "2147483456", true},
+      {FormBox::Credits, "2147483457", false},
+      {FormBox::Credits, "-2147483456", true},
+      {FormBox::Credits, "-2147483457", false},
       {FormBox::Credits, "3000000000", false},
   };
   for (const Case& c : cases) {

@@ -61,6 +61,14 @@ int show(const std::filesystem::path& file, std::optional<std::int32_t> number, 
 int runSampleCommand(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& errors) {
   const std::size_t count = arguments.size();
+  if (count == 1 && arguments[0] == "--help") {
+    out << kSampleUsage;
+    return kSampleSucceeded;
+  }
+  if (count == 1 && arguments[0] == "--version") {
+    out << "peltaro-sample " << PELTARO_VERSION << "\n";
+    return kSampleSucceeded;
+  }
   std::optional<std::int32_t> number;
   if (count == 3 && arguments[0] == "show") {
     number = parseRecordNumber(arguments[2]);

@@ -72,6 +72,35 @@ TEST(SampleCommand, RefusesWhatItCannotDo) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+// Usage asked for is an answer, not a complaint: standard output, status 0.
+TEST(SampleCommand, TheUsageAndTheVersionAskedForGoToStandardOutput) {
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {{"--help"}, kSampleSucceeded, kSampleUsage, ""},
+      {{"--version"},
+       kSampleSucceeded,
+       std::string("peltaro-sample ") + PELTARO_VERSION + "\n",
+       ""},
+      // Anything with them is a wrong command line.
+      {{"--help", "make"}, kSampleMisused, "", kSampleUsage},
+      {{"show", "--version"},
+       kSampleFailed,
+       "",
+       "peltaro-sample: show: Path not found: --version\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const Outcome outcome = runSample(c.arguments);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.errors, c.errors);
+  }
+}
+
 TEST(SampleCommand, ShowWithoutANumberShowsEveryRecordThenAPartialTail) {
   TempDir dir;
   ASSERT_EQ(runSample({"make", dir.path().string()}).exitCode, kSampleSucceeded);
