@@ -4,9 +4,12 @@
 // saved settings: a key read wrong, or not at all, changes them, and two
 // wrong keys cannot cancel out.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "tests/harness/marked_processes.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/x_emulator.h"
@@ -83,6 +86,36 @@ std::size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
+// The modes of `stty -g` without IUTF8. VTE sets that flag on the terminal
+// from its own side once the window is up, at times after the command has
+// started: the flag's change is the emulator's, not the program's.
+std::string withoutUtf8Input(const std::string& modes) {
+  const std::size_t end = modes.find(':');
+  const unsigned long inputFlags =
+      std::stoul(modes.substr(0, end), nullptr, 16) & ~static_cast<unsigned long>(IUTF8);
+  std::ostringstream out;
+  out << std::hex << inputFlags << modes.substr(end);
+  return out.str();
+}
+
+// The entries of the temporary directories whose names hold `display`.
+std::vector<std::string> filesNaming(const std::string& display) {
+  std::vector<std::string> found;
+  std::vector<std::filesystem::path> directories = {"/tmp"};
+  if (!std::filesystem::equivalent(directories[0], std::filesystem::temp_directory_path())) {
+    directories.push_back(std::filesystem::temp_directory_path());
+  }
+  for (const std::filesystem::path& directory : directories) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+      if (entry.path().filename().string().find(display + "-") != std::string::npos) {
+        found.push_back(entry.path().string());
+      }
+    }
+  }
+  return found;
+}
+
 // `term`: the terminal type the program runs under, when not the emulator's own.
 void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) {
   PELTARO_SKIP_WITHOUT_EMULATOR(emulator);
@@ -103,6 +136,8 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
     PELTARO_SKIP_FOR(std::string(emulatorName(emulator)) + " cannot start here: " + error.what());
   }
   XEmulator& terminal = *started;
+  const std::string run = terminal.run();
+  const std::string display = terminal.displayName();
   ASSERT_TRUE(terminal.waitForOutput("Enter path to your USERS.DAT file", kTimeout));
   typePath(terminal);
   typeRealName(terminal, emulator);
@@ -111,16 +146,22 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
   terminal.type("y");
   ASSERT_TRUE(terminal.waitForExit(kTimeout));
   EXPECT_EQ(terminal.command().exitCode(), 0);
-  EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
+  if (emulator == Emulator::Xfce4Terminal) {
+    EXPECT_EQ(withoutUtf8Input(terminal.command().sttyAfter()),
+              withoutUtf8Input(terminal.command().sttyBefore()));
+  } else {
+    EXPECT_EQ(terminal.command().sttyAfter(), terminal.command().sttyBefore());
+  }
   ASSERT_TRUE(std::filesystem::exists(dir / "PELTARO.CFG")) << terminal.output();
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kExpectedSettings);
 
   // Every synchronized update ends once, and the key modes are left normal.
   // The password's label is on PC brown: the exact colour where the emulator
-  // offers 24-bit colour (kitty and alacritty say so), else the 256-colour
+  // offers 24-bit colour (kitty, alacritty, VTE and konsole say so), else the 256-colour
   // palette's brown, never the ANSI yellow.
   const std::string output = terminal.output();
-  const bool trueColour = emulator == Emulator::Kitty || emulator == Emulator::Alacritty;
+  const bool trueColour = emulator == Emulator::Kitty || emulator == Emulator::Alacritty ||
+                          emulator == Emulator::Xfce4Terminal || emulator == Emulator::Konsole;
   EXPECT_NE(output.find(trueColour ? ";48;2;170;85;0m" : ";48;5;130m"), std::string::npos);
   EXPECT_EQ(output.find(";43m"), std::string::npos);
   // The title's yellow, in 24-bit colour as the PC shows it.
@@ -129,6 +170,13 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
   }
   EXPECT_EQ(count(output, "\x1b[?2026h"), count(output, "\x1b[?2026l"));
   EXPECT_NE(output.rfind("\x1b[?25h\x1b[?1l\x1b>"), std::string::npos);
+
+  // Once the emulator is gone, nothing of its run is left: no process (a
+  // bus, a server it started, a daemon that detached) and no file in the
+  // temporary directory that names its display (a socket).
+  started.reset();
+  EXPECT_EQ(harness::markedProcesses(run), std::vector<pid_t>{});
+  EXPECT_EQ(filesNaming(display), std::vector<std::string>{});
 }
 
 TEST(XEmulators, RxvtUnicode) { expectTheDialogueTypedRight(Emulator::RxvtUnicode); }
@@ -139,6 +187,8 @@ TEST(XEmulators, StUnderXtermType) { expectTheDialogueTypedRight(Emulator::St, "
 TEST(XEmulators, Mlterm) { expectTheDialogueTypedRight(Emulator::Mlterm); }
 TEST(XEmulators, Kitty) { expectTheDialogueTypedRight(Emulator::Kitty); }
 TEST(XEmulators, Alacritty) { expectTheDialogueTypedRight(Emulator::Alacritty); }
+TEST(XEmulators, Xfce4Terminal) { expectTheDialogueTypedRight(Emulator::Xfce4Terminal); }
+TEST(XEmulators, Konsole) { expectTheDialogueTypedRight(Emulator::Konsole); }
 
 }  // namespace
 }  // namespace peltaro

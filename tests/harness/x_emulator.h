@@ -16,13 +16,14 @@
 namespace peltaro::harness {
 
 /// The X terminal emulators driven besides xterm, each with its own key code.
-enum class Emulator { RxvtUnicode, Pterm, St, Mlterm, Kitty, Alacritty };
+enum class Emulator { RxvtUnicode, Pterm, St, Mlterm, Kitty, Alacritty, Xfce4Terminal, Konsole };
 
 /// The emulator's name as its Debian package and its tests call it.
 std::string_view emulatorName(Emulator emulator);
 
 /// A terminal emulator of 80x25 on a virtual X server (Xvfb) of its own,
-/// running one shell command. Keys are real X key events (xdotool), so the
+/// running one shell command, with a session bus of its own where it needs
+/// one. Keys are real X key events (xdotool), so the
 /// command gets the emulator's own sequences for them. The command runs
 /// under script(1), which passes the keys and the output through unchanged
 /// and keeps a copy of the output, the only thing read back: these
@@ -54,10 +55,18 @@ class XEmulator {
   ::testing::AssertionResult waitForExit(std::chrono::milliseconds timeout) const;
 
   const RecordedCommand& command() const { return command_; }
+  /// What marks every process of this run (see marked_processes.h).
+  std::string run() const { return files_.path().string(); }
+  /// The X display the emulator shows on, ":123".
+  const std::string& displayName() const { return display_.name(); }
 
  private:
   static RecordedCommandOptions underScript(RecordedCommandOptions options, const TempDir& files);
   void stopScript();
+  void stopAll();
+  std::string surroundings() const;
+  // Starts the session bus of an emulator that needs one; why it could not.
+  std::optional<std::string> startSessionBus();
   // Starts the emulator; why it cannot be used, when its window did not show
   // or get the keyboard.
   std::optional<std::string> startEmulator();
@@ -67,6 +76,7 @@ class XEmulator {
   RecordedCommand command_;
   // Declared after its server, the emulator goes first.
   XDisplay display_;
+  BackgroundProcess bus_;
   BackgroundProcess terminal_;
 };
 
