@@ -157,8 +157,8 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
 
   // Every synchronized update ends once, and the key modes are left normal.
   // The password's label is on PC brown: the exact colour where the emulator
-  // offers 24-bit colour (kitty, alacritty, VTE and konsole say so), else the 256-colour
-  // palette's brown, never the ANSI yellow.
+  // offers 24-bit colour (kitty, alacritty, VTE and konsole say so), else the
+  // 256-colour palette's brown, never the ANSI yellow.
   const std::string output = terminal.output();
   const bool trueColour = emulator == Emulator::Kitty || emulator == Emulator::Alacritty ||
                           emulator == Emulator::Xfce4Terminal || emulator == Emulator::Konsole;
