@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "terminal/cursor_move.h"
 
 namespace peltaro {
 namespace {
@@ -18,6 +19,24 @@ constexpr std::string_view kEraseScreen = "\x1b[2J";
 constexpr std::string_view kPlainRendition = "\x1b[0m";
 constexpr std::string_view kDefaultShape = "\x1b[0 q";
 constexpr std::string_view kLinuxDefaultShape = "\x1b[?0c";
+
+// Whether `cell` shows the same in rendition `attribute` as in its own: a
+// blank shows only its background (and blink, which some terminals show as
+// a bright background), never its foreground.
+bool looksTheSameIn(const Cell& cell, std::uint8_t attribute) {
+  if (cell.attribute == attribute) return true;
+  return cell.character == ' ' && backgroundOf(cell.attribute) == backgroundOf(attribute) &&
+         blinks(cell.attribute) == blinks(attribute);
+}
+
+// Whether the terminal showing `shown` shows `cell` already.
+bool showsAlready(const Cell& shown, const Cell& cell) {
+  return shown.character == cell.character && looksTheSameIn(cell, shown.attribute);
+}
+
+ScreenSize atLeastOneCell(ScreenSize size) {
+  return {std::max(size.rows, 1), std::max(size.columns, 1)};
+}
 
 }  // namespace
 
@@ -39,10 +58,14 @@ void Renderer::invalidate() {
   cursorShape_.reset();
 }
 
+bool Renderer::shows(std::span<const Cell> cells, ScreenSize terminal) const {
+  return shadowKnown_ && atLeastOneCell(terminal) == lastTerminal_ &&
+         std::equal(shadow_.begin(), shadow_.end(), cells.begin(), cells.end());
+}
+
 std::string Renderer::render(std::span<const Cell> cells, const CursorState& cursor,
                              ScreenSize terminal) {
-  terminal.rows = std::max(terminal.rows, 1);
-  terminal.columns = std::max(terminal.columns, 1);
+  terminal = atLeastOneCell(terminal);
   if (terminal != lastTerminal_) {
     invalidate();
     lastTerminal_ = terminal;
@@ -58,24 +81,24 @@ std::string Renderer::render(std::span<const Cell> cells, const CursorState& cur
   const int cursorRow = std::clamp(cursor.row, 1, visible.rows);
   const int cursorColumn = std::clamp(cursor.column, 1, visible.columns);
   // One run of cells shows whole or as a prefix of itself, so only more than
-  // that needs a synchronized update. A run that starts at the cursor and ends
-  // where the cursor is to stay moves it right as typing does, so a visible
-  // cursor is not hidden for it: an echoed character costs just its glyph.
+  // that needs a synchronized update, and only such an update hides a visible
+  // cursor while it draws: a character typed, deleted or inserted costs the
+  // cells it changes and the move back to where the cursor stays.
   const Drawing& drawing = update.drawing;
   const bool whole = drawing.erasesScreen || drawing.runs > 1;
-  const bool typedAlong = !whole && !drawing.movesFirst && update.state.row == cursorRow &&
-                          update.state.column == cursorColumn;
   std::string out;
   if (!update.body.empty()) {
-    if (whole) out += kBeginUpdate;
-    if (!typedAlong) appendHideCursor(out);
+    if (whole) {
+      out += kBeginUpdate;
+      appendHideCursor(out);
+    }
     // Autowrap is on between updates, so that a process killed at any point
     // leaves it on; it is turned off only around writes that could scroll.
     if (drawing.writesLastColumn) out += kAutowrapOff;
     out += update.body;
     if (drawing.writesLastColumn) out += kAutowrapOn;
   }
-  placeCursor(out, {cursorRow, cursorColumn, cursor.shape}, update.state);
+  placeCursor(out, cells, {cursorRow, cursorColumn, cursor.shape}, update.state);
   if (whole) out += kEndUpdate;
   state_ = update.state;
   return out;
@@ -119,7 +142,9 @@ std::optional<std::uint8_t> Renderer::commonestBlank(std::span<const Cell> cells
 Renderer::Update Renderer::drawAfterErase(std::span<const Cell> cells, std::uint8_t attribute,
                                           ScreenSize terminal, ScreenSize visible) const {
   Update update{{}, state_, {}};
-  if (update.state.attribute != attribute) appendAttribute(update.body, attribute);
+  if (update.state.attribute != attribute) {
+    appendAttribute(update.body, attribute, update.state.attribute);
+  }
   update.state.attribute = attribute;
   update.body += kEraseScreen;
   // Some terminals home the cursor on an erase.
@@ -133,8 +158,11 @@ Renderer::Update Renderer::drawAfterErase(std::span<const Cell> cells, std::uint
 
 // The cursor is left at the print position even while hidden, so that at
 // the end the terminal's next output follows the program's last.
-void Renderer::placeCursor(std::string& out, const CursorState& cursor, TerminalState& state) {
-  appendMove(out, cursor.row, cursor.column, state);
+void Renderer::placeCursor(std::string& out, std::span<const Cell> cells, const CursorState& cursor,
+                           TerminalState& state) {
+  if (!appendGapIfShorter(out, cells, cursor.row - 1, cursor.column - 1, state)) {
+    appendMove(out, cursor.row, cursor.column, state);
+  }
   if (cursor.shape == CursorShape::Hidden) {
     appendHideCursor(out);
     return;
@@ -180,11 +208,11 @@ Renderer::Drawing Renderer::appendCells(std::string& out, std::span<const Cell> 
     for (int c = 0; c < visible.columns; ++c) {
       const std::size_t index = cellIndex(r, c);
       const Cell& cell = cells[index];
-      if (before != nullptr && (*before)[index] == cell) continue;
-      const bool moved = appendMove(out, r + 1, c + 1, state);
-      if (drawing.runs == 0) drawing.movesFirst = moved;
+      if (before != nullptr && showsAlready((*before)[index], cell)) continue;
+      const bool moved =
+          !appendGapIfShorter(out, cells, r, c, state) && appendMove(out, r + 1, c + 1, state);
       if (drawing.runs == 0 || moved) ++drawing.runs;
-      if (state.attribute != cell.attribute) appendAttribute(out, cell.attribute);
+      if (state.attribute != cell.attribute) appendAttribute(out, cell.attribute, state.attribute);
       state.attribute = cell.attribute;
       out += cp437Glyph(cell.character);
       // With autowrap off the cursor stays in the last column; some terminals
@@ -200,25 +228,51 @@ Renderer::Drawing Renderer::appendCells(std::string& out, std::span<const Cell> 
   return drawing;
 }
 
+bool Renderer::appendGapIfShorter(std::string& out, std::span<const Cell> cells, int row,
+                                  int column, TerminalState& state) const {
+  if (state.row != row + 1 || !state.column || *state.column > column || !state.attribute) {
+    return false;
+  }
+  const std::size_t moveSize = cursorMove({state.row, state.column}, row + 1, column + 1).size();
+  std::string gap;
+  for (int c = *state.column - 1; c < column; ++c) {
+    const Cell& cell = cells[cellIndex(row, c)];
+    if (!looksTheSameIn(cell, *state.attribute)) return false;
+    gap += cp437Glyph(cell.character);
+    if (gap.size() >= moveSize) return false;
+  }
+  out += gap;
+  state.column = column + 1;
+  return true;
+}
+
 bool Renderer::appendMove(std::string& out, int row, int column, TerminalState& state) const {
-  if (state.row == row && state.column == column) return false;
-  out += "\x1b[";
-  out += std::to_string(row);
-  out += ';';
-  out += std::to_string(column);
-  out += 'H';
+  const std::string move = cursorMove({state.row, state.column}, row, column);
+  if (move.empty()) return false;
+  out += move;
   state.row = row;
   state.column = column;
   return true;
 }
 
-void Renderer::appendAttribute(std::string& out, std::uint8_t attribute) const {
-  out += "\x1b[0;";
-  if (blinks(attribute)) out += "5;";
-  out += colourParameters(foregroundOf(attribute), ColourLayer::Foreground, options_.colours);
-  out += ';';
-  out += colourParameters(backgroundOf(attribute), ColourLayer::Background, options_.colours);
-  out += 'm';
+// Only what differs from the rendition in force is sent; a blink that stops
+// takes a reset, which the colours then follow.
+void Renderer::appendAttribute(std::string& out, std::uint8_t attribute,
+                               std::optional<std::uint8_t> current) const {
+  const bool reset = !current || (blinks(*current) && !blinks(attribute));
+  std::string parameters = reset ? "0" : "";
+  const auto add = [&parameters](std::string_view parameter) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += parameter;
+  };
+  if (blinks(attribute) && (reset || !blinks(*current))) add("5");
+  if (reset || foregroundOf(attribute) != foregroundOf(*current)) {
+    add(colourParameters(foregroundOf(attribute), ColourLayer::Foreground, options_.colours));
+  }
+  if (reset || backgroundOf(attribute) != backgroundOf(*current)) {
+    add(colourParameters(backgroundOf(attribute), ColourLayer::Background, options_.colours));
+  }
+  out += "\x1b[" + parameters + 'm';
 }
 
 std::string_view Renderer::shapeSequence(CursorShape shape) const {

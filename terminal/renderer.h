@@ -9,16 +9,17 @@
 //                              terminals that do not know it ignore it. Each
 //                              end pairs a begin of the same update: some
 //                              terminals complain of an end without one
-//   ESC[?25l / ESC[?25h       hide / show the cursor; hidden while drawing,
-//                              except for one run that starts at the cursor
-//                              and ends where the cursor is to stay (an
-//                              echoed character)
+//   ESC[?25l / ESC[?25h       hide / show the cursor; hidden while drawing
+//                              a synchronized update, left as it is for one
+//                              run of cells (a typed or deleted character)
 //   ESC[?7l / ESC[?7h         autowrap off around an update that writes the
 //                              terminal's last column, so that the last cell
 //                              of the last row never scrolls; on between
 //                              updates, so a killed process leaves it on, and
 //                              at exit
-//   ESC[r;cH                  move the cursor to row r, column c (from 1)
+//   ESC[r;cH, ESC[nA ... BS   cursor moves, the shortest there is
+//                              (cursor_move.h); unchanged cells on the way
+//                              are sent again instead when that is shorter
 //   ESC[2J                    erase the screen in the current background; used
 //                              for a full repaint only when the terminal fills
 //                              erased cells with it and that is fewer bytes
@@ -28,7 +29,12 @@
 //                              palette's own, 38;2;r;g;b / 48;2;r;g;b; with
 //                              256 colours the nearest fixed palette entry,
 //                              38;5;n / 48;5;n; else foreground 30-37 or
-//                              90-97 for the bright colours, background 40-47
+//                              90-97 for the bright colours, background 40-47;
+//                              where the rendition in force is known, only
+//                              what differs from it (a blink that stops takes
+//                              the reset). A blank is not drawn again for a
+//                              change of its foreground alone, which it never
+//                              shows
 //   ESC[0m                    plain rendition, at exit
 //   ESC[4 q / ESC[2 q         underline cursor for overwrite, block for insert
 //   ESC[0 q                   the terminal's own cursor shape, at exit
@@ -104,6 +110,10 @@ class Renderer {
   /// hidden. The frame drawn after it must be drawn whole.
   static std::string sizeNotice(ScreenSize needed, ScreenSize terminal);
 
+  /// Whether a terminal of `terminal` size shows `cells` already, as far as
+  /// the renderer knows.
+  bool shows(std::span<const Cell> cells, ScreenSize terminal) const;
+
   /// Forgets what the terminal shows, so that the next frame is drawn whole.
   void invalidate();
 
@@ -125,8 +135,7 @@ class Renderer {
 
   // What an update's body draws, which decides what must wrap it.
   struct Drawing {
-    int runs = 0;             // stretches of cells drawn without a move between
-    bool movesFirst = false;  // the first run starts with a cursor move
+    int runs = 0;  // stretches of cells drawn without a move between
     bool writesLastColumn = false;
     bool erasesScreen = false;
   };
@@ -151,16 +160,24 @@ class Renderer {
   // The attribute of the most blank cells; nothing when no cell is blank.
   std::optional<std::uint8_t> commonestBlank(std::span<const Cell> cells, ScreenSize visible) const;
   // Moves the cursor to where it is to stay and shows it as asked.
-  void placeCursor(std::string& out, const CursorState& cursor, TerminalState& state);
+  void placeCursor(std::string& out, std::span<const Cell> cells, const CursorState& cursor,
+                   TerminalState& state);
   void appendHideCursor(std::string& out);
   Drawing appendCells(std::string& out, std::span<const Cell> cells,
                       const std::vector<Cell>* before, TerminalState& state, ScreenSize terminal,
                       ScreenSize visible) const;
+  // Sends the unchanged cells between the cursor and the change at 0-based
+  // `row`, `column` on its row when they are in the current rendition and
+  // fewer bytes than the move over them; true when it did.
+  bool appendGapIfShorter(std::string& out, std::span<const Cell> cells, int row, int column,
+                          TerminalState& state) const;
   // Moves the cursor unless it is known to be there; true when it sent bytes.
   bool appendMove(std::string& out, int row, int column, TerminalState& state) const;
   // The index in the grid of the cell at 0-based `row` and `column`.
   std::size_t cellIndex(int row, int column) const;
-  void appendAttribute(std::string& out, std::uint8_t attribute) const;
+  // The rendition of `attribute`, from `current` where that is known.
+  void appendAttribute(std::string& out, std::uint8_t attribute,
+                       std::optional<std::uint8_t> current) const;
   std::string_view shapeSequence(CursorShape shape) const;
 
   ScreenSize grid_;

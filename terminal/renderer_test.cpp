@@ -43,7 +43,7 @@ TEST(RendererTest, FirstFrameDrawsEveryCellThenNothingWhenUnchanged) {
   Renderer renderer({2, 3}, {});
   const auto cells = frame({"abc", "def"});
   EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig),
-            kBegin + kHide + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hdef\x1b[1;1H" + kEnd);
+            kBegin + kHide + "\x1b[H\x1b[0;37;40mabc\x1b[2Hdef\x1b[H" + kEnd);
   EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig), "");
 }
 
@@ -71,18 +71,21 @@ TEST(RendererTest, ChangesSendOnlyTheChangedCells) {
   // The cursor is hidden already, so no update here hides it again. One run
   // needs no synchronized update; more than one does.
   const Case cases[] = {
-      {"one cell: one move, one rendition", oneCell, "\x1b[2;2H\x1b[0;30;47mX\x1b[1;1H"},
+      // Only what differs from the rendition in force is sent.
+      {"one cell: one move, one rendition", oneCell, "\x1b[2;2H\x1b[30;47mX\x1b[H"},
+      // The unchanged cell between is in another rendition, so it is moved over.
       {"same attribute across a gap: one rendition, two runs", gap,
-       kBegin + "\x1b[2;1H\x1b[0;93;44mX\x1b[2;3HY\x1b[1;1H" + kEnd},
+       kBegin + "\x1b[B\x1b[93;44mX\x1b[CY\x1b[H" + kEnd},
       {"attribute change mid-row: no move, one run", adjacent,
-       "\x1b[3;2H\x1b[0;93;44mX\x1b[0;5;91;40mY\x1b[1;1H"},
+       "\x1b[3;2H\x1b[93;44mX\x1b[5;91;40mY\x1b[H"},
       // The terminal is exactly the grid: its last cell is drawn between
       // autowrap off and on, and the cursor is moved back explicitly.
-      {"last cell of the last row", lastCell, kWrapOff + "\x1b[3;4HZ" + kWrapOn + "\x1b[1;1H"},
-      {"last column of another row", lastColumn, kWrapOff + "\x1b[1;4HQ" + kWrapOn + "\x1b[1;1H"},
+      {"last cell of the last row", lastCell, kWrapOff + "\x1b[3;4HZ" + kWrapOn + "\x1b[H"},
+      // The row's first three cells are sent again: shorter than ESC[1;4H.
+      {"last column of another row", lastColumn, kWrapOff + "abcQ" + kWrapOn + "\x1b[H"},
       // No pending wrap is trusted: the next row starts with a move.
       {"adjacent cells across a row end: two runs", twoRows,
-       kBegin + kWrapOff + "\x1b[2;4HP\x1b[3;1HR" + kWrapOn + "\x1b[1;1H" + kEnd},
+       kBegin + kWrapOff + "\x1b[2;4HP\x1b[3HR" + kWrapOn + "\x1b[H" + kEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,8 +99,8 @@ TEST(RendererTest, ClipsToASmallerTerminal) {
   Renderer renderer({3, 4}, {});
   // The cursor beyond the terminal is shown in its last cell.
   EXPECT_EQ(renderer.render(frame({"abcd", "efgh", "ijkl"}), hiddenAt(3, 4), {2, 3}),
-            kBegin + kHide + kWrapOff + "\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hefg" + kWrapOn +
-                "\x1b[2;3H" + kEnd);
+            kBegin + kHide + kWrapOff + "\x1b[H\x1b[0;37;40mabc\x1b[2Hefg" + kWrapOn + "\x1b[2;3H" +
+                kEnd);
   // A change outside the terminal sends nothing.
   EXPECT_EQ(renderer.render(frame({"abcX", "efgh", "ijkY"}), hiddenAt(3, 4), {2, 3}), "");
   // When the terminal grows, the whole frame is drawn again.
@@ -118,8 +121,7 @@ TEST(RendererTest, EveryByteIsSentAsItsGlyph) {
   Renderer renderer({1, 5}, {});
   const std::vector<Cell> cells = {
       {0x1B, kGrey}, {0x9B, kGrey}, {0x07, kGrey}, {0x00, kGrey}, {0x0D, kGrey}};
-  EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig),
-            kHide + "\x1b[1;1H\x1b[0;37;40m←¢• ♪\x1b[1;1H");
+  EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig), "\x1b[H\x1b[0;37;40m←¢• ♪\x1b[H" + kHide);
 }
 
 TEST(RendererTest, AttributesBecomeOneCombinedRendition) {
@@ -159,6 +161,48 @@ TEST(RendererTest, AttributesBecomeOneCombinedRendition) {
   }
 }
 
+// From one rendition to the next only what differs is sent; a blink that
+// stops takes the reset, and what follows it is sent whole.
+TEST(RendererTest, ARenditionSendsOnlyWhatChanges) {
+  struct Case {
+    std::uint8_t from;
+    std::uint8_t to;
+    std::string_view sent;
+  };
+  const Case cases[] = {
+      {0x07, 0x0F, "\x1b[97m"},       // the foreground alone
+      {0x07, 0x17, "\x1b[44m"},       // the background alone
+      {0x07, 0x1E, "\x1b[93;44m"},    // both
+      {0x07, 0x87, "\x1b[5m"},        // blink starts
+      {0x87, 0x8F, "\x1b[97m"},       // blinking on
+      {0x8F, 0x0F, "\x1b[0;97;40m"},  // blink stops: reset, then both colours
+      {0x9E, 0x1F, "\x1b[0;97;44m"},  // and with them the new foreground
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.to));
+    Renderer renderer({1, 2}, {});
+    renderer.render({{Cell{'a', c.from}, Cell{'b', c.from}}}, hiddenAt(1, 1), kBig);
+    EXPECT_EQ(renderer.render({{Cell{'X', c.to}, Cell{'b', c.from}}}, hiddenAt(1, 1), kBig),
+              std::string(c.sent) + "X\b");
+  }
+}
+
+// A blank shows its background and blink, never its foreground: a blank
+// whose foreground alone changed is not sent again, and one on the way to a
+// change is sent in the rendition in force.
+TEST(RendererTest, ABlankIsNotDrawnAgainForItsForegroundAlone) {
+  Renderer renderer({1, 4}, {});
+  renderer.render({{Cell{'a', 0x17}, Cell{' ', 0x17}, Cell{' ', 0x17}, Cell{'b', 0x17}}},
+                  hiddenAt(1, 1), kBig);
+  EXPECT_EQ(renderer.render({{Cell{'a', 0x17}, Cell{' ', 0x1E}, Cell{' ', 0x1C}, Cell{'X', 0x17}}},
+                            hiddenAt(1, 1), kBig),
+            "a  X\x1b[H");
+  // Another background, or blink, does show.
+  EXPECT_EQ(renderer.render({{Cell{'a', 0x17}, Cell{' ', 0x27}, Cell{' ', 0x9C}, Cell{'X', 0x17}}},
+                            hiddenAt(1, 1), kBig),
+            "a\x1b[42m \x1b[5;91;44m \x1b[H");
+}
+
 TEST(RendererTest, CursorShapesAndVisibility) {
   struct Case {
     CursorControl control;
@@ -188,7 +232,11 @@ TEST(RendererTest, CursorShapesAndVisibility) {
   }
 }
 
-TEST(RendererTest, AVisibleCursorIsHiddenUnlessTheDrawingFollowsIt) {
+// The keys of line editing, as their frames reach the renderer: each sends
+// only the cells it changes and the cursor's way to where it stays, without
+// hiding it. The field is "abcd" typed at columns 3-6 of a row, the cursor
+// in overwrite shape.
+TEST(RendererTest, EditingKeysSendOnlyTheChangedCellsAndTheCursorsWay) {
   struct Case {
     const char* name;
     std::string_view before;
@@ -198,21 +246,50 @@ TEST(RendererTest, AVisibleCursorIsHiddenUnlessTheDrawingFollowsIt) {
     std::string expected;
   };
   const Case cases[] = {
-      {"typed character, cursor moves on past it", "a  ", 2, "ab ", 3, "b"},
-      {"typed at the end of the row: column 4 shows in column 3", "ab ", 3, "abc", 4,
-       kHide + "c\x1b[1;3H" + kShow},
-      {"inserted character, the rest shifts after the cursor", "ab ", 1, "Xab", 2,
-       kHide + "Xab\x1b[1;2H" + kShow},
-      {"a cell away from the cursor", "abc", 1, "abX", 1, kHide + "\x1b[1;3HX\x1b[1;1H" + kShow},
-      {"two runs", "abc", 1, "XbY", 1, kBegin + kHide + "X\x1b[1;3HY\x1b[1;1H" + kShow + kEnd},
+      // Typed and deleted at the end of the text.
+      {"typed character, cursor moves on past it", "  abc   ", 6, "  abcd  ", 7, "d"},
+      {"Backspace at the end", "  abcd  ", 7, "  abc   ", 6, "\b \b"},
+      // In the middle of the text, the cursor on the c.
+      {"Backspace: the rest shifts left", "  abcd  ", 5, "  acd   ", 4, "\bcd \b\b\b"},
+      {"Delete: the rest shifts left", "  abcd  ", 5, "  abd   ", 5, "d \b\b"},
+      {"typed over a character", "  abcd  ", 5, "  abXd  ", 6, "X"},
+      {"inserted character: the rest shifts right", "  abcd  ", 5, "  abXcd ", 6, "Xcd\b\b"},
+      // Cursor moves alone.
+      {"Left", "  abcd  ", 5, "  abcd  ", 4, "\b"},
+      {"Home, five columns back", "  abcd  ", 8, "  abcd  ", 3, "\x1b[5D"},
+      {"End from the first column: the move is shorter than six cells", "  abcd  ", 1, "  abcd  ",
+       7, "\x1b[6C"},
+      {"End: three cells sent again, shorter than ESC[3C", "  abcd  ", 4, "  abcd  ", 7, "bcd"},
+      // A change away from the cursor, in the same rendition: the cells
+      // between are shorter than a move over them.
+      {"a cell away from the cursor", "  abcd  ", 3, "  abcX  ", 3, "abcX\b\b\b\b"},
+      {"a cell in the first column", "  abcd  ", 3, "X abcd  ", 3, "\b\bX "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Renderer renderer({1, 3}, {});
+    Renderer renderer({1, 8}, {});
     renderer.render(frame({c.before}), {1, c.beforeColumn, CursorShape::Overwrite}, kBig);
     EXPECT_EQ(renderer.render(frame({c.after}), {1, c.afterColumn, CursorShape::Overwrite}, kBig),
               c.expected);
   }
+}
+
+TEST(RendererTest, AVisibleCursorIsHiddenOnlyForASynchronizedUpdate) {
+  Renderer renderer({1, 8}, {});
+  renderer.render(frame({"a      b"}), {1, 1, CursorShape::Overwrite}, kBig);
+  EXPECT_EQ(renderer.render(frame({"X      Y"}), {1, 1, CursorShape::Overwrite}, kBig),
+            kBegin + kHide + "X\x1b[6CY\x1b[H" + kShow + kEnd);
+}
+
+// Moving to the next field, three rows down: the cursor's way alone, absolute
+// or relative, whichever is shorter.
+TEST(RendererTest, TheNextFieldCostsOnlyTheCursorsWay) {
+  Renderer renderer({17, 60}, {});
+  const std::vector<Cell> cells(17 * 60, Cell{' ', kGrey});
+  renderer.render(cells, {11, 50, CursorShape::Overwrite}, kBig);
+  EXPECT_EQ(renderer.render(cells, {14, 47, CursorShape::Overwrite}, kBig), "\x1b[3B\b\b\b");
+  EXPECT_EQ(renderer.render(cells, {17, 7, CursorShape::Overwrite}, kBig), "\x1b[17;7H");
+  EXPECT_EQ(renderer.render(cells, {1, 1, CursorShape::Hidden}, kBig), "\x1b[H" + kHide);
 }
 
 TEST(RendererTest, FullRepaintErasesWhenThatIsShorter) {
@@ -222,7 +299,7 @@ TEST(RendererTest, FullRepaintErasesWhenThatIsShorter) {
   auto cells = frame({"    ", "    ", "    "}, 0x17);
   cells[5] = Cell{'A', 0x1E};
   EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), {3, 4}),
-            kBegin + kHide + "\x1b[0;37;44m\x1b[2J\x1b[2;2H\x1b[0;93;44mA\x1b[1;1H" + kEnd);
+            kBegin + kHide + "\x1b[0;37;44m\x1b[2J\x1b[2;2H\x1b[93mA\x1b[H" + kEnd);
   // A full screen of text is drawn without erasing.
   Renderer full({2, 2}, options);
   EXPECT_EQ(full.render(frame({"ab", "cd"}), hiddenAt(1, 1), {2, 2}).find("\x1b[2J"),
@@ -234,9 +311,9 @@ TEST(RendererTest, FullRepaintDoesNotEraseWhereThatIsLonger) {
   options.eraseFill = EraseFill::CurrentBackground;
   // One blank cell saves less than the erase costs.
   Renderer renderer({2, 2}, options);
-  EXPECT_EQ(renderer.render(frame({"ab", "c "}), hiddenAt(1, 1), {2, 2}),
-            kBegin + kHide + kWrapOff + "\x1b[1;1H\x1b[0;37;40mab\x1b[2;1Hc " + kWrapOn +
-                "\x1b[1;1H" + kEnd);
+  EXPECT_EQ(
+      renderer.render(frame({"ab", "c "}), hiddenAt(1, 1), {2, 2}),
+      kBegin + kHide + kWrapOff + "\x1b[H\x1b[0;37;40mab\x1b[2Hc " + kWrapOn + "\x1b[H" + kEnd);
 }
 
 TEST(RendererTest, InvalidateRepaintsTheWholeFrame) {

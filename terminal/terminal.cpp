@@ -182,6 +182,7 @@ void Terminal::enterRawMode() {
 
 void Terminal::restore(TypeAhead typeAhead) {
   if (restored_) return;
+  if (!hungUp_) drawHeldFrame();
   restored_ = true;
   if (!hungUp_) {
     writeAll(std::string_view(signalSafe_.exitBytes.data(), signalSafe_.exitLength));
@@ -209,13 +210,18 @@ void Terminal::present(const Frame& frame) {
   // A resize or a continue that came while nothing waited for a key is
   // drawn now, the whole frame: what ran meanwhile may have written over it.
   if (takeRepaintRequest()) forgetWhatIsShown();
-  draw();
+  draw(FrameHold::IfOnlyTheCursorHides);
+}
+
+void Terminal::drawHeldFrame() {
+  if (frameHeld_) draw();
 }
 
 // A terminal too small for a form would show only the part that fits, boxes
 // the operator types into included; it gets a notice instead, once for each
 // size, until it is large enough. Printed lines show what fits.
-void Terminal::draw() {
+void Terminal::draw(FrameHold hold) {
+  frameHeld_ = false;
   const ScreenSize terminal = size();
   const ScreenSize frame{lastFrame_.rows, lastFrame_.columns};
   const FrameFit fit =
@@ -240,6 +246,15 @@ void Terminal::draw() {
   const auto cells =
       std::span<const Cell>(lastCells_)
           .subspan(static_cast<std::size_t>(above) * static_cast<std::size_t>(frame.columns));
+  // A frame that only hides the cursor somewhere else, as at the end of a
+  // line on the way to the next field, is held back until the program waits
+  // for input, sounds the bell or ends: the frame after it then takes the
+  // cursor straight to its place, still shown.
+  if (hold == FrameHold::IfOnlyTheCursorHides && cursor.shape == CursorShape::Hidden &&
+      renderer_->shows(cells, terminal)) {
+    frameHeld_ = true;
+    return;
+  }
   writeFrame(renderer_->render(cells, cursor, terminal));
 }
 
@@ -251,17 +266,21 @@ void Terminal::writeFrame(std::string_view bytes) {
 }
 
 void Terminal::bell() {
+  if (restored_) return;
+  drawHeldFrame();
   const auto bell = static_cast<char>(kBell);
-  if (!restored_) writeAll(std::string_view(&bell, 1));
+  writeAll(std::string_view(&bell, 1));
 }
 
 ReadResult Terminal::read(std::string& bytesOut, std::optional<std::chrono::milliseconds> timeout) {
+  drawHeldFrame();
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
   return waitAndRead(bytesOut, deadline);
 }
 
 ReadResult Terminal::waitForInput(int descriptor) {
+  drawHeldFrame();
   return waitUntilReadable(descriptor, std::nullopt, "wait for input");
 }
 
@@ -335,6 +354,7 @@ void Terminal::forgetWhatIsShown() {
 
 bool Terminal::askCursorPosition() {
   if (restored_ || hungUp_) return false;
+  drawHeldFrame();
   writeAll(kQueryPosition);
   return !hungUp_;
 }

@@ -98,9 +98,12 @@ class Terminal {
   ~Terminal();
 
   /// Draws the frame in one write; nothing is sent when the terminal already
-  /// shows it, and nothing at all after `restore`. A terminal smaller than
-  /// the frame shows what fitFrame says: the notice of both sizes
-  /// (Renderer::sizeNotice) in a form's place, or the rows that fit.
+  /// shows it, and nothing at all after `restore`. A frame that changes no
+  /// cell and hides the cursor is drawn with the next one, or before the
+  /// next wait for input, bell, query or `restore`, whichever comes first.
+  /// A terminal smaller than the frame shows what fitFrame says: the notice
+  /// of both sizes (Renderer::sizeNotice) in a form's place, or the rows that
+  /// fit.
   void present(const Frame& frame);
 
   /// Sounds the bell.
@@ -149,7 +152,10 @@ class Terminal {
   void handleWakeUps();
   void forgetWhatIsShown();
   void writeAll(std::string_view bytes);
-  void draw();
+  // Whether a frame may wait for the next one (see `present`).
+  enum class FrameHold { Never, IfOnlyTheCursorHides };
+  void draw(FrameHold hold = FrameHold::Never);
+  void drawHeldFrame();
   void writeFrame(std::string_view bytes);
   void hangUp();
 
@@ -165,6 +171,7 @@ class Terminal {
   std::vector<Cell> lastCells_;
   Frame lastFrame_;
   bool presented_ = false;
+  bool frameHeld_ = false;  // lastFrame_ is still to be drawn
   std::optional<ScreenSize> noticeShownFor_;
   bool restored_ = false;
   bool hungUp_ = false;

@@ -177,9 +177,38 @@ TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   EXPECT_TRUE(child.settingsAsBefore());
   const std::string& out = child.output();
   EXPECT_TRUE(out.starts_with(kKeyModes)) << out;
-  EXPECT_NE(out.find("\x1b[?25l\x1b[1;1H\x1b[0;38;5;227;48;5;19mHi←\x1b[1;3H"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("\x1b[H\x1b[0;38;5;227;48;5;19mHi←\b"), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
+}
+
+// A frame that only hides the cursor elsewhere (a line's end on the way to
+// the next field) is drawn with the next frame, whose cursor then goes
+// straight to its place, still shown; one left over is drawn at the end.
+TEST(TerminalTest, AFrameThatOnlyHidesTheCursorIsDrawnWithTheNext) {
+  PtyChild child([] {
+    auto terminal = Terminal::open();
+    if (!terminal) return kNoTerminal;
+    presentGreeting(*terminal);
+    static const Cell cells[] = {{'H', 0x1E}, {'i', 0x1E}, {0x1B, 0x1E}};
+    terminal->present({cells, 1, 3, {1, 1, CursorShape::Hidden}});
+    terminal->present({cells, 1, 3, {1, 2, CursorShape::Overwrite}});
+    terminal->present({cells, 1, 3, {1, 1, CursorShape::Hidden}});
+    terminal.reset();
+    return kOk;
+  });
+  ASSERT_TRUE(child.started());
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  const std::string& out = child.output();
+  const std::size_t greeting = out.find(kGreeting);
+  ASSERT_NE(greeting, std::string::npos) << out;
+  EXPECT_EQ(out.substr(greeting + kGreeting.size()),
+            "\b\x1b[4 q\x1b[?25h"  // the greeting's cursor, in column 3
+            "\b"                   // the second frame held, the third's move
+            "\b\x1b[?25l" +        // the last frame, drawn at the end
+                kExitSequence)
+      << out;
 }
 
 // Frames drawn whole are wrapped in a synchronized update; the end of the
@@ -258,7 +287,7 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   // The child's process group is orphaned, so the system does not stop it:
   // what shows is the terminal given back, then raw again and redrawn.
   ::kill(child.pid(), SIGTSTP);
-  EXPECT_TRUE(child.waitFor(kExitSequence + kKeyModes + "\x1b[?25l\x1b[1;1H")) << child.output();
+  EXPECT_TRUE(child.waitFor(kExitSequence + kKeyModes + "\x1b[H")) << child.output();
   EXPECT_TRUE(child.waitFor(kGreeting)) << child.output();
   EXPECT_FALSE(child.settingsAsBefore());
   child.type("q");
@@ -315,7 +344,7 @@ TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
   });
   ASSERT_TRUE(child.started());
   const std::string notice = "Form needs 80x24; terminal is 40x10.";
-  const std::string frameDrawn = "F\x1b[1;1H";
+  const std::string frameDrawn = "F\b";
   EXPECT_TRUE(child.waitFor(notice)) << child.output();
   // Shown once however often the frame is presented, and nothing of the frame.
   child.drain(200);

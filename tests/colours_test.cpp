@@ -3,8 +3,11 @@
 // and without COLORTERM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/harness/pty_session.h"
 #include "tests/harness/temp_dir.h"
@@ -30,6 +33,60 @@ bool sendsAnsiForeground(const std::string& output) {
 }
 
 constexpr auto kTimeout = 15s;
+
+// The parameters of each rendition (ESC[...m) in `output`, in order.
+std::vector<std::vector<std::string>> renditionParameters(const std::string& output) {
+  std::vector<std::vector<std::string>> renditions;
+  for (std::size_t at = output.find("\x1b["); at != std::string::npos;
+       at = output.find("\x1b[", at + 1)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || output[end] != 'm') continue;
+    std::vector<std::string> parameters;
+    for (std::size_t from = at + 2; from <= end;) {
+      const std::size_t to = std::min(output.find(';', from), end);
+      parameters.push_back(output.substr(from, to - from));
+      from = to + 1;
+    }
+    renditions.push_back(parameters);
+  }
+  return renditions;
+}
+
+// Every rendition the output puts in force, each written out whole as
+// "0;[5;]foreground;backgroundm": the renderer sends only what changes from
+// one to the next, so the whole is followed through its changes.
+std::set<std::string> renditionsInForce(const std::string& output) {
+  std::set<std::string> seen;
+  std::string blink;
+  std::string foreground;
+  std::string background;
+  for (const std::vector<std::string>& parameters : renditionParameters(output)) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      const std::string& p = parameters[i];
+      // 38;5;n and 48;5;n take two more, 38;2;r;g;b and 48;2;r;g;b four.
+      std::string colour = p;
+      if ((p == "38" || p == "48") && i + 1 < parameters.size()) {
+        const std::size_t more = parameters[i + 1] == "5" ? 2 : 4;
+        for (std::size_t k = 1; k <= more && i + 1 < parameters.size(); ++k) {
+          colour += ";" + parameters[++i];
+        }
+      }
+      if (p == "0" || p.empty()) {
+        blink.clear();
+        foreground = "39";
+        background = "49";
+      } else if (p == "5") {
+        blink = "5;";
+      } else if (p[0] == '3' || p[0] == '9') {
+        foreground = colour;
+      } else if (p[0] == '4') {
+        background = colour;
+      }
+    }
+    seen.insert("0;" + blink + foreground + ";" + background + "m");
+  }
+  return seen;
+}
 
 // The rendition of each field row's label and box, and of the light shade
 // around them: where the terminal has 256 colours, the palette's fixed
@@ -72,11 +129,13 @@ TEST(Colours, TheFormInTheColoursEachTerminalTypeOffers) {
     options.environment = {{"COLORTERM", c.colourTerm}};
     harness::PtySession session(options);
     ASSERT_TRUE(session.waitForOutput("Set the guest users password to?", kTimeout));
-    const std::string output = session.output();
+    const std::set<std::string> inForce = renditionsInForce(session.output());
+    std::string all;
+    for (const std::string& rendition : inForce) all += "\x1b[" + rendition;
     for (const std::string& rendition : c.renditions) {
-      EXPECT_NE(output.find("\x1b[" + rendition), std::string::npos) << rendition;
+      EXPECT_EQ(inForce.count(rendition), 1u) << rendition << " among " << all;
     }
-    EXPECT_EQ(sendsAnsiForeground(output), c.ansiColours) << output;
+    EXPECT_EQ(sendsAnsiForeground(all), c.ansiColours) << all;
   }
 }
 
