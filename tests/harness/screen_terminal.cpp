@@ -74,10 +74,15 @@ std::optional<std::string> ScreenTerminal::unavailableReason() {
       return std::string("GNU screen cannot be run (apt-get install screen): ") + error.what();
     }
     // As an ordinary user, an attached session here may take `screen -X`
-    // commands and yet write no hardcopy. Try it the way the tests use it.
+    // commands and yet write no hardcopy. Its server says so when asked,
+    // which tells at once; otherwise try it the way the tests use it.
     if (::geteuid() == 0) return std::nullopt;
     try {
       ScreenTerminal probe(RecordedCommandOptions{.command = "echo peltaro-probe; sleep 10"});
+      if (auto refusal = probe.commandRefusal()) {
+        return "GNU screen's window cannot be read back here (user id " +
+               std::to_string(::geteuid()) + "): the server refuses its commands: " + *refusal;
+      }
       if (!probe.waitFor("peltaro-probe", kProbeTimeout)) {
         return "GNU screen's window cannot be read back here (user id " +
                std::to_string(::geteuid()) + "): `screen -X hardcopy` writes nothing";
@@ -108,15 +113,15 @@ ScreenTerminal::ScreenTerminal(RecordedCommandOptions options)
 ScreenTerminal::~ScreenTerminal() {
   const pid_t server = serverOf(files() / "sockets", session_);
   try {
-    screenCommand({"quit"});
+    if (!refusesCommands_) screenCommand({"quit"});
   } catch (...) {
     // The session may be gone already, or refuse commands; see below.
   }
   // A server that did not take the quit is ended by its process id; its
   // window's programs then see their terminal go away. The client goes with
   // its own terminal.
-  if (server > 0 &&
-      !pollUntil([&] { return !isRunning(server); }, kServerEndTimeout, kCopyPollInterval)) {
+  if (server > 0 && (refusesCommands_ || !pollUntil([&] { return !isRunning(server); },
+                                                    kServerEndTimeout, kCopyPollInterval))) {
     ::kill(server, SIGTERM);
     if (!pollUntil([&] { return !isRunning(server); }, kServerEndTimeout, kCopyPollInterval)) {
       ::kill(server, SIGKILL);
@@ -134,6 +139,20 @@ std::string ScreenTerminal::screenCommand(const std::vector<std::string>& argume
                              result.errors);
   }
   return result.output;
+}
+
+std::optional<std::string> ScreenTerminal::commandRefusal() {
+  // Asked before its server is up, screen finds no session to answer for.
+  if (!pollUntil([&] { return serverOf(files() / "sockets", session_) > 0; }, kProbeTimeout,
+                 kCopyPollInterval)) {
+    return std::nullopt;
+  }
+  const CommandResult answer = runCommand({"env", "SCREENDIR=" + (files() / "sockets").string(),
+                                           "screen", "-S", session_, "-Q", "info"});
+  const std::string text = answer.output + answer.errors;
+  if (text.find("permission denied") == std::string::npos) return std::nullopt;
+  refusesCommands_ = true;
+  return text.substr(0, text.find('\n'));
 }
 
 void ScreenTerminal::type(std::string_view bytes) { screenCommand({"stuff", stuffable(bytes)}); }

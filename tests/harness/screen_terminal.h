@@ -34,9 +34,14 @@ class ScreenTerminal : public TextTerminal {
 
  private:
   std::string screenCommand(const std::vector<std::string>& arguments) const;
+  /// What the session's server answers when it refuses this user's
+  /// commands, as it may for an ordinary user (it then takes `-X` commands
+  /// without a word and carries none out); nothing when it takes them.
+  std::optional<std::string> commandRefusal();
 
   std::string session_;
   std::unique_ptr<PtySession> client_;
+  bool refusesCommands_ = false;
 };
 
 }  // namespace peltaro::harness
