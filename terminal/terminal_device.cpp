@@ -5,8 +5,10 @@
 
 #include <string_view>
 
+#include "console/control_codes.h"
 #include "platform/failure.h"
 #include "platform/system_call.h"
+#include "platform/termination.h"
 #include "terminal/cursor_query.h"
 
 namespace peltaro {
@@ -57,6 +59,12 @@ TerminalDevice::TerminalDevice(Interaction interaction, const TerminalProfile& p
   // A terminal left alone shows plain lines and, typing through its own line
   // editing, echoes them itself.
   outputIsPlainLines_ = !terminal_ && ::isatty(STDOUT_FILENO);
+  // Its keys read there, Ctrl-C ends an entry and answers the question as
+  // it does on every other terminal, instead of killing the program.
+  if (!terminal_ && interaction == Interaction::Keys && profile.kind != TerminalKind::Screen &&
+      ::isatty(STDIN_FILENO)) {
+    interruptKey_.emplace();
+  }
   termios input{};
   inputEchoedByTerminal_ =
       !inputIsConsole_ && ::tcgetattr(STDIN_FILENO, &input) == 0 && (input.c_lflag & ECHO) != 0;
@@ -116,6 +124,17 @@ void TerminalDevice::writeOutput(std::string_view bytes) {
 
 std::optional<std::uint8_t> TerminalDevice::readInputByte() {
   if (inputPosition_ == input_.size() && !inputEnded_) {
+    // On a terminal in its own line editing, Ctrl-C comes as its signal.
+    if (interruptKey_) {
+      switch (interruptKey_->waitForInput(STDIN_FILENO)) {
+        case LineWait::InterruptKey:
+          return kCtrlC;
+        case LineWait::Signal:
+          throw TerminationRequest{pendingTerminationSignal()};
+        case LineWait::Input:
+          break;
+      }
+    }
     input_.resize(kInputBlock);
     inputPosition_ = 0;
     // With a terminal the wait can end by a signal (Ctrl-C there, say).

@@ -2,9 +2,11 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/console_device.h"
+#include "terminal/interrupt_key.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_profile.h"
@@ -57,6 +59,8 @@ class TerminalDevice : public ConsoleDevice {
   void waitForBytes(std::optional<std::chrono::milliseconds> timeout);
 
   std::unique_ptr<Terminal> terminal_;
+  // Ctrl-C on a terminal left in its own line editing.
+  std::optional<InterruptKey> interruptKey_;
   KeyDecoder decoder_;
   // Typed while the terminal was asked where its cursor is.
   std::deque<Key> typedAhead_;

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/termination.h"
+#include "terminal/interrupt_key.h"
 #include "terminal/terminal_device.h"
 #include "tests/harness/polling.h"
 #include "tests/harness/process_state.h"
@@ -319,6 +321,42 @@ TEST(TerminalTest, AResizeOrContinueBetweenWaitsRedrawsTheNextFrame) {
     const std::size_t first = out.find(kGreeting);
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find(kGreeting, first + 1), std::string::npos) << out;
+  }
+}
+
+// On a terminal in its own line editing, the INT its Ctrl-C sends ends a
+// wait for input as the key; an INT from kill is the termination signal;
+// a typed line is input.
+TEST(InterruptKeyTest, TellsTheTerminalsCtrlCFromAKillAndFromInput) {
+  const struct {
+    const char* name;
+    std::string_view typed;  // empty: the parent sends INT itself
+    LineWait expected;
+  } cases[] = {{"Ctrl-C", "\x03", LineWait::InterruptKey},
+               {"kill -INT", "", LineWait::Signal},
+               {"a line", "x\n", LineWait::Input}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child([expected = c.expected] {
+      const int tty = ::open("/dev/tty", O_RDWR);
+      if (tty < 0 || ::dup2(tty, STDIN_FILENO) < 0) return kNoTerminal;
+      InterruptKey key;
+      if (::write(tty, "ready", 5) != 5) return kNoTerminal;
+      const LineWait got = key.waitForInput(STDIN_FILENO);
+      if (got != expected) return kWrongRead;
+      if (got == LineWait::Signal && pendingTerminationSignal() != SIGINT) return kWrongSignal;
+      return kOk;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitFor("ready")) << child.output();
+    if (c.typed.empty()) {
+      ::kill(child.pid(), SIGINT);
+    } else {
+      child.type(c.typed);
+    }
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kOk);
   }
 }
 

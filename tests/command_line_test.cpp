@@ -122,5 +122,35 @@ TEST(DumbTerminal, TheUpdateRunInPlainLines) {
   }
 }
 
+// Ctrl-C on a plain-lines terminal, which keeps its signal keys, ends as it
+// does everywhere: in an entry with "*Break*" and nothing saved, at the
+// question as a key that confirms; the program is not killed by it.
+TEST(DumbTerminal, CtrlCBreaksAnEntryAndConfirmsAtTheQuestion) {
+  const struct {
+    const char* name;
+    int entriesBefore;  // typed before Ctrl-C
+    const char* shown;
+    bool saved;
+  } cases[] = {{"in the first entry", 0, "*Break*", false},
+               {"at the question", 5, "Writing config file", true}};
+  const char* entries[] = {"users.dat\r", "guest\r", "60\r", "100\r", "pw\r"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "USERS.DAT", "");
+    PtySession session(PtyOptions{
+        .argv = {PELTARO_BINARY, "CONFIG"}, .workingDirectory = dir.path(), .term = "dumb"});
+    ASSERT_TRUE(session.waitForOutput("USERS.DAT file       : ", 20s)) << session.output();
+    for (int i = 0; i < c.entriesBefore; ++i) session.write(entries[i]);
+    if (c.entriesBefore > 0) {
+      ASSERT_TRUE(session.waitForOutput("Is this OK (Y/n) ? : ", 20s)) << session.output();
+    }
+    session.write("abc\x03");
+    EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
+    EXPECT_NE(session.output().find(c.shown), std::string::npos) << session.output();
+    EXPECT_EQ(std::filesystem::exists(dir / "PELTARO.CFG"), c.saved);
+  }
+}
+
 }  // namespace
 }  // namespace peltaro
