@@ -12,6 +12,7 @@
 #include "platform/dos_path.h"
 #include "platform/extended_attributes.h"
 #include "platform/failure.h"
+#include "platform/inode_flags.h"
 #include "platform/regular_file.h"
 #include "platform/system_call.h"
 #include "platform/termination.h"
@@ -24,9 +25,9 @@
 // loses what the old one had unless it can be given all of it: so that way
 // is taken only for a new file, or for one with a single name whose
 // directory lets this user create the temporary, and whose owner, group,
-// extended attributes (the ACL among them) and mode the temporary can be
-// given. Otherwise the file is written in place, as editors that care about
-// such things write it. A name that is no regular file, or a file that this
+// extended attributes (the ACL among them), inode flags and mode the
+// temporary can be given, and which is no mount point. Otherwise the file is written in place, as
+// editors that care about such things write it. A name that is no regular file, or a file that this
 // user may not open for writing, is refused before either.
 
 namespace peltaro {
@@ -122,6 +123,12 @@ class TemporaryFile {
     if (const int error = setExtendedAttributes(descriptor_, attributes); error != 0) {
       if (isNotPermitted(error)) return false;
       failSave(writeFailureKind(error), "fsetxattr", saveCause("written", error));
+    }
+    // The flags chattr sets (no dump, synchronous writes, ...), which the
+    // new file would otherwise lose or take from its directory instead.
+    if (const int error = keepInodeFlags(old.writer.get(), descriptor_); error != 0) {
+      if (isNotPermitted(error) || error == ENOTTY) return false;
+      failSave(FailureKind::ReadWriteError, "ioctl", saveCause("written", error));
     }
     // Last, since setting an ACL sets the group bits of the mode too.
     if (retryOnInterrupt([&] { return ::fchmod(descriptor_, old.status.st_mode & 07777); }) != 0) {

@@ -3,7 +3,10 @@
 // alone with the failure screen. Replacing the file by a renamed temporary
 // is taken only when the new file keeps everything the old one had; else
 // the file is written in place, and ends old or new all the same.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -447,6 +450,38 @@ TEST(SaveWays, AFullFileSystemUnderTheWriteInPlace) {
   EXPECT_EQ(readFile(results / "PELTARO.CFG"), "");
   EXPECT_EQ(readFile(results / "second.cfg"), "");
   EXPECT_EQ(readFile(results / "listing"), "PELTARO.CFG\nUSERS.DAT\nfiller\nsecond.cfg\n");
+}
+
+// The inode flags of `path` (chattr's), or nothing where its file system
+// keeps none or may not set `flags`, which are set first when not 0.
+std::optional<int> inodeFlags(const fs::path& path, int flags = 0) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  int now = 0;
+  const bool known = (flags == 0 || ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0) &&
+                     ::ioctl(descriptor, FS_IOC_GETFLAGS, &now) == 0;
+  ::close(descriptor);
+  return known ? std::optional<int>(now) : std::nullopt;
+}
+
+// The flags chattr sets stay the file's own whichever way it is saved: the
+// old file's are kept, and the directory's are not taken instead.
+TEST(SaveWays, TheSavedFileKeepsItsInodeFlags) {
+  constexpr int kFlags = FS_NODUMP_FL | FS_SYNC_FL | FS_NOATIME_FL;
+  for (const bool onTheDirectory : {false, true}) {
+    SCOPED_TRACE(onTheDirectory ? "the directory's flags" : "the file's flags");
+    WorkDir dir;
+    const fs::path file = dir / "PELTARO.CFG";
+    writeFile(file, kOldSettings);
+    const std::optional<int> before = inodeFlags(onTheDirectory ? dir.work() : file, kFlags);
+    if (!before) GTEST_SKIP() << "the file system here has no such inode flags";
+    const std::optional<int> expected = inodeFlags(file);
+    ASSERT_TRUE(expected);
+    const RunResult result = runProgram(dialogueRun(dir.work()));
+    EXPECT_TRUE(holds(result.output, kSavedLine)) << result.output;
+    EXPECT_EQ(readFile(file), kDialogueSettings);
+    EXPECT_EQ(inodeFlags(file).value_or(-1) & kFlags, *expected & kFlags);
+  }
 }
 
 }  // namespace
