@@ -5,8 +5,6 @@
 #include <filesystem>
 
 #include "app/builtin_form.h"
-#include "number_text/number_reading.h"
-#include "number_text/number_text.h"
 #include "testing/program_fixture.h"
 
 namespace peltaro {
@@ -335,24 +333,24 @@ TEST(Dialogue, NumbersTheRecordCannotHoldAreAskedAgain) {
   struct Case {
     FormBox field;
     std::string_view typed;
-    bool held;
+    std::string_view saved;  // the item saved: the typed value where held, else the 7
   } cases[] = {
-      {FormBox::TimeLeft, "32767.4", true},
-      {FormBox::TimeLeft, "32767.5", false},
-      {FormBox::TimeLeft, "-32768.5", true},
-      {FormBox::TimeLeft, "-32769", false},
-      {FormBox::TimeLeft, "70000", false},
-      {FormBox::Credits, "2147483000", true},
-      {FormBox::Credits, "2147483520", false},  // given back as 2.147484E+09
-      {FormBox::Credits, "-2147483000", true},
-      {FormBox::Credits, "-2147483648", false},  // given back as -2.147484E+09
+      {FormBox::TimeLeft, "32767.4", " 32767.4 "},
+      {FormBox::TimeLeft, "32767.5", " 7 "},
+      {FormBox::TimeLeft, "-32768.5", "-32768.5 "},
+      {FormBox::TimeLeft, "-32769", " 7 "},
+      {FormBox::TimeLeft, "70000", " 7 "},
+      {FormBox::Credits, "2147483000", " 2.147483E+09 "},
+      {FormBox::Credits, "2147483520", " 7 "},  // given back as 2.147484E+09
+      {FormBox::Credits, "-2147483000", "-2.147483E+09 "},
+      {FormBox::Credits, "-2147483648", " 7 "},  // given back as -2.147484E+09
       // The last ones that pass, shown as 2.147483E+09 (the halfway point
       // between two single-precision numbers goes to the even one).
-      {FormBox::Credits, "2147483456", true},
-      {FormBox::Credits, "2147483457", false},
-      {FormBox::Credits, "-2147483456", true},
-      {FormBox::Credits, "-2147483457", false},
-      {FormBox::Credits, "3000000000", false},
+      {FormBox::Credits, "2147483456", " 2.147483E+09 "},
+      {FormBox::Credits, "2147483457", " 7 "},
+      {FormBox::Credits, "-2147483456", "-2.147483E+09 "},
+      {FormBox::Credits, "-2147483457", " 7 "},
+      {FormBox::Credits, "3000000000", " 7 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -363,13 +361,12 @@ TEST(Dialogue, NumbersTheRecordCannotHoldAreAskedAgain) {
     typeLine(run.device, "guest");
     for (FormBox field : {FormBox::TimeLeft, FormBox::Credits}) {
       typeLine(run.device, field == c.field ? c.typed : "1");
-      if (field == c.field && !c.held) typeLine(run.device, "7");
+      if (field == c.field && c.saved == " 7 ") typeLine(run.device, "7");
     }
     typeLine(run.device, "secret");
     run.device.typeText("y");
     run.run("CONFIG");
-    const std::string number =
-        c.held ? printedItem(parseNumber(c.typed).value) : std::string(" 7 ");
+    const std::string number(c.saved);
     const bool time = c.field == FormBox::TimeLeft;
     EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),
               "USERS.DAT\r\nGUEST\r\n" + (time ? number : " 1 ") + "\r\n" +

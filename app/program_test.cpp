@@ -211,7 +211,7 @@ class FailingAtMarkerDevice : public MemoryDevice {
 // no ending yet, so the user-file trap still catches it; a failure screen
 // reached through a trap is, so its failure gets the untrapped report.
 TEST(Program, AFailureWhileAnEndingScreenIsDrawnMeetsTheTrapOnlyBeforeAnEnding) {
-  const std::string report = std::string(failureMessage(FailureKind::ReadWriteError)) + " in show";
+  const std::string report = "Device I/O error in show";
   const struct {
     const char* what;
     bool settingsFile;

@@ -18,6 +18,8 @@ constexpr std::size_t kLongestPrintedForm = 13;
 // Seven significant digits are rounded to within half a unit in the
 // seventh, and reading the digits back rounds once more to single precision.
 constexpr double kRelativeTolerance = 5e-7 + 0x1p-24;
+// The largest whole number that seven digits print exactly.
+constexpr float kLargestSevenDigits = 9999999;
 // Below the normal range single precision steps by this.
 constexpr double kSmallestStep = 0x1p-149;
 
@@ -39,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string printed = peltaro::formatSingle(reading.value);
   require(printed.size() <= kLongestPrintedForm, "the printed form has at most 13 characters");
+  if (std::trunc(reading.value) == reading.value &&
+      std::fabs(reading.value) <= kLargestSevenDigits &&
+      !(reading.value == 0 && std::signbit(reading.value))) {
+    const auto whole = static_cast<long>(reading.value);
+    require(printed == (whole < 0 ? "-" : " ") + std::to_string(std::labs(whole)),
+            "a whole number of up to seven digits prints as its digits");
+  }
 
   // What was printed must read back as the single value nearest to its
   // digits, which the C library's reading gives exactly, and that value lies

@@ -64,13 +64,23 @@ TEST(FormatSingleTest, PrintsTheItemOfEveryKindOfValue) {
   }
 }
 
+// Every power of ten and the whole numbers beside it, where the digits
+// change in number, the top of single precision's exact steps of one, and a
+// sample between; the number reader's fuzz target sweeps the rest.
 TEST(FormatSingleTest, WholeNumbersOfUpToSevenDigitsReadBackExactly) {
-  for (int whole = 0; whole <= 9999999; ++whole) {
-    auto value = static_cast<float>(whole);
-    std::string text = formatSingle(value);
-    ASSERT_EQ(text, " " + std::to_string(whole));
-    ASSERT_EQ(parseNumber(text).value, value) << text;
+  std::vector<int> wholes = {0, 8388607, 8388608, 9999998, 9999999};
+  for (int power = 1; power <= 1000000; power *= 10) {
+    wholes.insert(wholes.end(), {power - 1, power, power + 1});
   }
+  for (int whole = 7; whole <= 9999999; whole += 9973) wholes.push_back(whole);
+  for (const int whole : wholes) {
+    SCOPED_TRACE(whole);
+    const auto value = static_cast<float>(whole);
+    const std::string text = formatSingle(value);
+    EXPECT_EQ(text, " " + std::to_string(whole));
+    EXPECT_EQ(parseNumber(text).value, value) << text;
+  }
+  EXPECT_EQ(formatSingle(-9999999), "-9999999");
   EXPECT_EQ(parseNumber(formatSingle(-9999999)).value, -9999999.0f);
   EXPECT_EQ(parseNumber(formatSingle(12345678)).value, 12345680.0f);
 }
