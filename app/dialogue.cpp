@@ -20,6 +20,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_items.h"
 #include "settings/settings_rules.h"
+#include "userfile/user_file.h"
 
 namespace peltaro {
 namespace {
@@ -127,10 +128,13 @@ std::string waitForAnswer(TextConsole& console) {
 std::string completePath(std::string_view entered) {
   std::string path = upperCase(entered);
   if (path.size() >= 3 && path.ends_with("DAT")) return path;
-  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return path + "USERS.DAT";
+  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) {
+    return path + std::string(kUserFileName);
+  }
   // A directory gets the separator it is written with, or the DOS one.
   const auto separator = path.find_last_of("\\/");
-  return path + (separator == std::string::npos ? '\\' : path[separator]) + "USERS.DAT";
+  return path + (separator == std::string::npos ? '\\' : path[separator]) +
+         std::string(kUserFileName);
 }
 
 ModeEnding runDialogue(Program& program) {

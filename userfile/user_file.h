@@ -83,4 +83,7 @@ class UserFile {
   int refusal_ = 0;
 };
 
+/// The user file's name in the host's directory.
+inline constexpr std::string_view kUserFileName = "USERS.DAT";
+
 }  // namespace peltaro

@@ -20,7 +20,7 @@ std::optional<std::int32_t> parseRecordNumber(const std::string& text) {
 }
 
 int make(const std::filesystem::path& directory, std::ostream& out, std::ostream& errors) {
-  const std::filesystem::path file = directory / kSampleFileName;
+  const std::filesystem::path file = directory / kUserFileName;
   if (makeSample(directory) == MakeOutcome::AlreadyThere) {
     errors << "peltaro-sample: " << file.string()
            << " exists already and is left as it is; remove it to make a new sample\n";

@@ -57,7 +57,7 @@ std::vector<UserRecord> sampleRecords() {
 }
 
 MakeOutcome makeSample(const std::filesystem::path& directory) {
-  const std::filesystem::path file = directory / kSampleFileName;
+  const std::filesystem::path file = directory / kUserFileName;
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) throw Failure(FailureKind::CannotCreate, "make", directory.string());

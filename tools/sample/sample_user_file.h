@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "userfile/user_file.h"
 #include "userfile/user_record.h"
 
 namespace peltaro {
@@ -14,8 +15,6 @@ namespace peltaro {
 // real name, so that whatever the update run writes stands out in `show` and
 // in a hex dump.
 
-/// The sample's file name inside its directory.
-inline constexpr std::string_view kSampleFileName = "USERS.DAT";
 /// The sample guest's name as stored; the update matches it case-blind, so
 /// the configured GUEST finds it.
 inline constexpr std::string_view kSampleGuestName = "Guest";
