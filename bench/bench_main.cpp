@@ -26,15 +26,20 @@ namespace {
 // The goals the figures are held against.
 constexpr double kWarmScanGoal = 1.5;
 constexpr double kColdScanGoal = 1.2;
+// More of the file than this still cached after a drop makes a cold figure warm.
+constexpr double kMostCachedAfterDrop = 0.05;
 constexpr double kSilentTerminalGoal = 1.2;
-// Whole programs through the same warm file: the update run against cat.
-constexpr double kProcessGoal = 1.03;
-constexpr double kSmallFileProcessGoal = 1.2;
-constexpr std::int32_t kSmallFileRecords = 1000;  // a file this small has the looser goal
-constexpr double kStartUpGoal = 1.3;
+// Whole programs through the same warm file: the update run against the C
+// floor program doing the same durable work.
+constexpr double kFloorGoal = 1.02;
+constexpr double kSmallFileFloorGoal = 1.00;
+constexpr std::int32_t kSmallFileRecords = 1000;  // a file this small has the tighter goal
+constexpr double kStartUpGoal = 1.15;
 constexpr long kMemoryDifferenceGoalKiB = 1024;
 constexpr long kMemoryPeakGoalKiB = 4 * 1024;
-constexpr std::size_t kFormBytesGoal = 8 * 1024;
+constexpr std::size_t kFormBytesGoal = 4400;
+constexpr std::size_t kBackspaceBytesGoal = 8;
+constexpr std::size_t kNextFieldBytesGoal = 12;
 constexpr double kBytesPerCharacterGoal = 32;
 constexpr double kEscapeGoalMs = 50;
 // The two scans whose allocations are compared.
@@ -135,13 +140,16 @@ void reportProcesses(const GuestFixture& fixture, const ProcessFigures& figures)
       "  alternating, median of %d rounds (lowest-highest)\n",
       fixture.records(), megabytes(fixture.bytes()), age, fixture.extents(), figures.rounds);
   printSpread("peltaro update run", figures.updateRun);
+  printSpread("C floor program", figures.floor);
   printSpread("cat FILE >/dev/null", figures.cat);
   printSpread("dd bs=1M", figures.dd);
-  const double toCat = figures.updateRun.median / figures.cat.median;
-  const double goal = fixture.records() <= kSmallFileRecords ? kSmallFileProcessGoal : kProcessGoal;
-  std::printf("  %s %d: update run / cat %.3f   goal <= %.2f   %s\n", age, fixture.records(), toCat,
-              goal, verdict(toCat <= goal));
-  std::printf("  %s %d: update run / dd %.3f   (reported)\n", age, fixture.records(),
+  const double goal = fixture.records() <= kSmallFileRecords ? kSmallFileFloorGoal : kFloorGoal;
+  std::printf("  %s %d: update run / floor per round %.3f-%.3f, median %.3f   goal <= %.2f   %s\n",
+              age, fixture.records(), figures.toFloor.lowest, figures.toFloor.highest,
+              figures.toFloor.median, goal, verdict(figures.toFloor.median <= goal));
+  std::printf("  %s %d: update run / cat per round %.3f-%.3f, median %.3f   (reported)\n", age,
+              fixture.records(), figures.toCat.lowest, figures.toCat.highest, figures.toCat.median);
+  std::printf("  %s %d: update run / dd %.3f   (reported, medians)\n", age, fixture.records(),
               figures.updateRun.median / figures.dd.median);
 }
 
@@ -151,7 +159,11 @@ void reportColdScan(const GuestFixture& fixture, const ColdScanFigures& scan) {
       "  before each run (%.1f%% of it still cached after a drop), alternating,\n"
       "  median of %d rounds (lowest-highest)\n",
       fixture.records(), megabytes(fixture.bytes()), 100 * scan.residentAfterDrop, scan.rounds);
+  if (scan.residentAfterDrop > kMostCachedAfterDrop) {
+    std::printf("  (the system kept the file cached: these are no cold figures)\n");
+  }
   printSpread("(a) peltaro update run", scan.updateRun);
+  printSpread("(e) C floor program", scan.floor);
   printSpread("(d) cat FILE >/dev/null", scan.cat);
   printSpread("(c) 1 MiB block reads", scan.sequential);
   std::printf("  (c) at %.2f GB/s, in-process\n",
@@ -159,6 +171,8 @@ void reportColdScan(const GuestFixture& fixture, const ColdScanFigures& scan) {
   std::printf("  cold (a)/(d) per round %.3f-%.3f, median %.3f   goal <= %.2f   %s\n",
               scan.toCat.lowest, scan.toCat.highest, scan.toCat.median, kColdScanGoal,
               verdict(scan.toCat.median <= kColdScanGoal));
+  std::printf("  cold (a)/(e) per round %.3f-%.3f, median %.3f   (reported)\n", scan.toFloor.lowest,
+              scan.toFloor.highest, scan.toFloor.median);
   std::printf("  cold (a)/(c) %.3f   (reported, process against in-process)\n",
               scan.updateRun.median / scan.sequential.median);
 }
@@ -224,6 +238,20 @@ void reportTerminal(const TerminalFigures& terminal) {
       "ms   %s\n",
       terminal.escapeMedianMs, terminal.escapeWorstMs, terminal.escapes, kEscapeGoalMs,
       verdict(terminal.escapeMedianMs <= kEscapeGoalMs));
+  std::printf("  typed over mid-field            %6zu bytes      (reported)\n",
+              terminal.typedMidFieldBytes);
+  std::printf("  Backspace mid-field             %6zu bytes      goal <= %zu      %s\n",
+              terminal.backspaceMidFieldBytes, kBackspaceBytesGoal,
+              verdict(terminal.backspaceMidFieldBytes <= kBackspaceBytesGoal));
+  std::printf("  Delete mid-field                %6zu bytes      goal <= %zu      %s\n",
+              terminal.deleteMidFieldBytes, kBackspaceBytesGoal,
+              verdict(terminal.deleteMidFieldBytes <= kBackspaceBytesGoal));
+  std::printf("  Backspace at the end            %6zu bytes      goal <= %zu      %s\n",
+              terminal.backspaceAtEndBytes, kBackspaceBytesGoal,
+              verdict(terminal.backspaceAtEndBytes <= kBackspaceBytesGoal));
+  std::printf("  Enter to the next field         %6zu bytes      goal <= %zu     %s\n",
+              terminal.nextFieldBytes, kNextFieldBytesGoal,
+              verdict(terminal.nextFieldBytes <= kNextFieldBytesGoal));
 }
 
 void done() { std::fflush(stdout); }
@@ -256,6 +284,8 @@ int run(const Options& options) {
   {
     const GuestFixture warm(options.records);
     reportWarmScan(warm, measureScan(warm, options.binary, options.rounds));
+    done();
+    reportColdScan(warm, measureColdScan(warm, options.binary, options.coldRounds));
     done();
     reportSilentTerminal(warm, measureSilentTerminal(warm, options.binary, options.rounds));
     done();

@@ -15,8 +15,12 @@ endif()
 foreach(figure IN ITEMS "warm \\(a\\)/\\(c\\) [0-9.]+" "warm \\(a\\)/\\(b\\) [0-9.]+"
                         "cold \\(a\\)/\\(d\\) per round [0-9.]+-[0-9.]+, median [0-9.]+"
                         "cold \\(a\\)/\\(c\\) [0-9.]+"
-                        "fresh 1000: update run / cat [0-9.]+" "aged 1000: update run / cat [0-9.]+"
-                        "fresh 2000: update run / cat [0-9.]+" "aged 2000: update run / cat [0-9.]+"
+                        "cold \\(a\\)/\\(e\\) per round [0-9.]+-[0-9.]+, median [0-9.]+"
+                        "fresh 1000: update run / floor per round [0-9.]+-[0-9.]+, median [0-9.]+"
+                        "aged 1000: update run / floor per round [0-9.]+-[0-9.]+, median [0-9.]+"
+                        "fresh 2000: update run / floor per round [0-9.]+-[0-9.]+, median [0-9.]+"
+                        "aged 2000: update run / floor per round [0-9.]+-[0-9.]+, median [0-9.]+"
+                        "fresh 2000: update run / cat per round [0-9.]+-[0-9.]+, median [0-9.]+"
                         "fresh 2000: update run / dd [0-9.]+" "silent pty / redirected [0-9.]+"
                         "allocations per record 0\\.0000 "
                         "ru_maxrss .* difference [-+][0-9.]+ MiB"
@@ -24,7 +28,9 @@ foreach(figure IN ITEMS "warm \\(a\\)/\\(c\\) [0-9.]+" "warm \\(a\\)/\\(b\\) [0-
                         "start-up [-+][0-9.]+ ms over /bin/true, [0-9.]+x   goal"
                         "until field 1 +[0-9]+ bytes"
                         "per typed character \\(30 typed\\) +[0-9.]+ bytes"
-                        "erased line +[0-9.]+ ms median")
+                        "erased line +[0-9.]+ ms median"
+                        "Backspace mid-field +[0-9]+ bytes" "Delete mid-field +[0-9]+ bytes"
+                        "Backspace at the end +[0-9]+ bytes" "Enter to the next field +[0-9]+ bytes")
   if(NOT output MATCHES "${figure}")
     message(FATAL_ERROR "peltaro_bench printed no figure matching ${figure}")
   endif()

@@ -123,11 +123,12 @@ ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, 
 
 ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& binary,
                                 int rounds) {
-  enum Scan { UpdateRun, Cat, Sequential, kScans };
+  enum Scan { UpdateRun, Floor, Cat, Sequential, kScans };
   ColdScanFigures figures;
   figures.rounds = rounds;
   std::vector<double> times[kScans];
   std::vector<double> toCat;
+  std::vector<double> toFloor;
   // Round 0 is not timed: the first reads of a file just written can still
   // wait for the file system to settle it on the disk.
   for (int round = 0; round <= rounds; ++round) {
@@ -135,7 +136,7 @@ ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& 
     for (int step = 0; step < kScans; ++step) {
       const auto scan = static_cast<Scan>((round + step) % kScans);
       // The guest is spoilt first, so that its page too is dropped.
-      if (scan == UpdateRun) fixture.spoilGuest();
+      if (scan == UpdateRun || scan == Floor) fixture.spoilGuest();
       dropFromCache(fixture.userFile());
       if (round == 1 && step == 0) {
         figures.residentAfterDrop = residentShare(fixture.userFile(), fixture.bytes());
@@ -144,6 +145,9 @@ ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& 
       if (scan == UpdateRun) {
         seconds = runProgram(binary, fixture.directory(), PeakTracking::Off).seconds;
         fixture.requireGuestReset();
+      } else if (scan == Floor) {
+        seconds = runCommand({kFloorProgram}, fixture.directory()).seconds;
+        fixture.requireGuestReset("the floor program");
       } else if (scan == Cat) {
         seconds = runCommand(catCommand(fixture.userFile()), fixture.directory()).seconds;
       } else {
@@ -154,11 +158,14 @@ ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& 
     if (round == 0) continue;
     for (int scan = 0; scan < kScans; ++scan) times[scan].push_back(roundTimes[scan]);
     toCat.push_back(roundTimes[UpdateRun] / roundTimes[Cat]);
+    toFloor.push_back(roundTimes[UpdateRun] / roundTimes[Floor]);
   }
   figures.updateRun = spreadOf(times[UpdateRun]);
   figures.cat = spreadOf(times[Cat]);
   figures.sequential = spreadOf(times[Sequential]);
+  figures.floor = spreadOf(times[Floor]);
   figures.toCat = spreadOf(toCat);
+  figures.toFloor = spreadOf(toFloor);
   return figures;
 }
 

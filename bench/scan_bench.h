@@ -23,9 +23,11 @@ struct ScanFigures {
 /// cache, and the spread of the update run's time over cat's, round by round.
 struct ColdScanFigures {
   Spread updateRun;
+  Spread floor;  ///< the C floor program
   Spread cat;
   Spread sequential;             ///< in the bench's process
   Spread toCat;                  ///< update run / cat within each round
+  Spread toFloor;                ///< update run / floor within each round
   double residentAfterDrop = 0;  ///< the share of the file still cached after a drop, 0 to 1
   int rounds = 0;
 };
@@ -55,7 +57,7 @@ ScanFigures measureScan(const GuestFixture& fixture, const std::string& binary, 
 
 /// Drops the file's pages from the page cache (its own pages only, after
 /// writing back any it has changed) before each run, and times the update
-/// run, cat and the block reads alternately, `rounds` rounds after an untimed
+/// run, the floor program, cat and the block reads alternately, `rounds` rounds after an untimed
 /// one. Throws std::runtime_error as measureScan does.
 ColdScanFigures measureColdScan(const GuestFixture& fixture, const std::string& binary, int rounds);
 

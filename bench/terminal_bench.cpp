@@ -81,12 +81,44 @@ double escapeLatency(harness::PtySession& session, int typed) {
   return std::chrono::duration<double, std::milli>(answered - sent).count();
 }
 
+// Sends `keys` and returns the bytes the program sent back once quiet.
+std::size_t bytesForKeys(harness::PtySession& session, std::string_view keys) {
+  const std::size_t before = outputSize(session);
+  session.write(keys);
+  waitForGrowth(session, before, kReplyTimeout);
+  return waitForQuiet(session, kEchoQuiet) - before;
+}
+
+// Types "USERS.DAT" in the empty field 1 by way of single-key edits in the
+// middle of it and at its end, each measured, then Enter into field 2.
+void measureEditingKeys(harness::PtySession& session, TerminalFigures& figures) {
+  constexpr std::string_view kLeft = "\x1b[D";
+  constexpr std::string_view kEnd = "\x1b[F";
+  constexpr std::string_view kDelete = "\x1b[3~";
+  constexpr std::string_view kBackspace = "\x7f";
+  for (const char c : std::string_view("users.dxat")) typeCharacter(session, c);
+  bytesForKeys(session, kLeft);
+  bytesForKeys(session, kLeft);
+  bytesForKeys(session, kLeft);                                        // on the x
+  figures.typedMidFieldBytes = bytesForKeys(session, "q");             // users.dqat, on the a
+  figures.backspaceMidFieldBytes = bytesForKeys(session, kBackspace);  // users.dat
+  bytesForKeys(session, kLeft);                                        // on the d
+  figures.deleteMidFieldBytes = bytesForKeys(session, kDelete);        // users.at
+  bytesForKeys(session, kEnd);
+  figures.backspaceAtEndBytes = bytesForKeys(session, kBackspace);  // users.a
+  bytesForKeys(session, kBackspace);                                // users.
+  for (const char c : std::string_view("dat")) typeCharacter(session, c);
+  figures.nextFieldBytes = bytesForKeys(session, "\r");
+}
+
 char nthLetter(int n) { return static_cast<char>('a' + n % 26); }
 
 }  // namespace
 
 TerminalFigures measureTerminal(const std::string& binary, int typedCharacters, int escapes) {
   const harness::TempDir directory;
+  // The user file that field 1 names, so that Enter there leads to field 2.
+  harness::writeFile(directory / "USERS.DAT", "");
   harness::PtySession session({.argv = {binary, "CONFIG"}, .workingDirectory = directory.path()});
   TerminalFigures figures;
   waitForGrowth(session, 0, kStartTimeout);
@@ -110,6 +142,7 @@ TerminalFigures measureTerminal(const std::string& binary, int typedCharacters, 
     }
     latencies.push_back(escapeLatency(session, typed));
   }
+  measureEditingKeys(session, figures);
   figures.escapes = escapes;
   if (!latencies.empty()) {
     figures.escapeMedianMs = median(latencies);
