@@ -473,5 +473,50 @@ TEST(Signals, AStopAsTheModesChangeLeavesTheShellItsTerminal) {
   }
 }
 
+// A stop while no key is awaited: the update run held in its record write
+// is stopped and brought back with fg; the next thing it shows is drawn on
+// a screen of its own, the shell's lines gone from it.
+TEST(Signals, AStopDuringTheRecordWriteIsRedrawnAfterFg) {
+  PELTARO_SKIP_WITHOUT_TMUX();
+  TempDir dir;
+  harness::writeFile(dir / "USERS.DAT", faults::usersBefore());
+  harness::writeFile(dir / "PELTARO.CFG", faults::kDialogueSettings);
+  const std::filesystem::path hold = dir / "hold";
+  ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+  harness::TmuxOptions options;
+  options.command = "dash -i";
+  options.environment = {{"PS1", "ready> "}};
+  options.workingDirectory = dir.path();
+  TmuxTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitFor("ready>", kWait));
+  const std::string run = "echo $$ > pid; LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
+                          " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=pwrite"
+                          " PELTARO_FAULT_PATH='*USERS.DAT' PELTARO_FAULT_ACTION=hold"
+                          " PELTARO_FAULT_LOG=hold exec " +
+                          shellQuote(PELTARO_BINARY);
+  terminal.sendText("sh -c " + shellQuote(run) + "\n");
+  const pid_t pid = programId(dir);
+  // Held: the line before the write is shown, the write waits for its log.
+  ASSERT_TRUE(terminal.waitFor("Updating the guest user's account....", kWait));
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(waitForState(pid, 'T', kWait));
+  ASSERT_TRUE(terminal.waitFor("Stopped", kWait));
+  terminal.sendText("fg\n");
+  ASSERT_TRUE(harness::pollUntil([&] { return processState(pid) != 'T'; }, kWait, kPoll));
+  // Let go: opened without waiting, so that a program that never comes to
+  // its hold fails the test instead of hanging it.
+  const int reader = ::open(hold.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(terminal.waitFor("All done!!!!", kWait));
+  ::close(reader);
+  const harness::Screen screen = terminal.capture();
+  EXPECT_FALSE(screen.contains("Stopped")) << screen.dump();
+  EXPECT_EQ(screen.text(2), "- PELTARO v1.00 -  By Tambrelwicker");
+  EXPECT_EQ(screen.text(7), "Updating the guest user's account....");
+  EXPECT_EQ(screen.text(9), "All done!!!!");
+  EXPECT_TRUE(harness::readFile(dir / "USERS.DAT") == faults::usersAfter())
+      << "the guest was not reset";
+}
+
 }  // namespace
 }  // namespace peltaro
