@@ -15,6 +15,7 @@
 #include "tests/harness/background_process.h"
 #include "tests/harness/polling.h"
 #include "tests/harness/run_command.h"
+#include "userfile/user_record.h"
 
 namespace peltaro::faults {
 namespace {
@@ -199,6 +200,30 @@ TEST(FileOpening, ABindMountedSettingsFileIsWrittenInPlace) {
     EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kOldSettings) << "the file under the mount changed";
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"PELTARO.CFG", "USERS.DAT"}));
   }
+}
+
+// peltaro-sample shows a record of a user file of any size: it reads that
+// record and nothing more, as the trace of its reads tells.
+TEST(FileOpening, TheSampleToolReadsOnlyTheRecordShown) {
+  const TempDir dir;
+  const TempDir own;
+  writeFile(dir / "USERS.DAT", usersBefore());
+  std::vector<std::string> command = {"env"};
+  for (const auto& [name, value] : faultVariables(noFaultOn("*USERS.DAT"), own / "faults")) {
+    command.push_back(name + "=" + value);
+  }
+  command.push_back("PELTARO_FAULT_TRACE=" + (own / "trace").string());
+  for (const char* word : {PELTARO_SAMPLE_BINARY, "show"}) command.emplace_back(word);
+  command.push_back((dir / "USERS.DAT").string());
+  command.emplace_back("2");
+  const harness::CommandResult shown = harness::runCommand(command);
+  EXPECT_EQ(shown.exitCode, 0) << shown.errors;
+  EXPECT_TRUE(holds(shown.output, "Record 2 (file bytes 1567-3133)")) << shown.output;
+  std::size_t read = 0;
+  for (const TracedCall& call : tracedCalls(readFile(own / "trace"))) {
+    if (call.operation == "read" || call.operation == "pread") read += call.count;
+  }
+  EXPECT_EQ(read, kUserRecordSize);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "tools/sample/record_report.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/regular_file.h"
+#include "platform/system_call.h"
 #include "userfile/length_prefixed_string.h"
 
 namespace peltaro {
@@ -67,39 +69,41 @@ Row numberRow(const UserRecord& record, std::size_t offset, std::size_t size, st
 
 }  // namespace
 
-UserFileContents readUserFileContents(const std::filesystem::path& path) {
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (descriptor == -1 && errno == EINTR);
-  if (descriptor == -1) {
-    throw Failure(
-        errno == ENOENT || errno == ENOTDIR ? FailureKind::PathNotFound : FailureKind::AccessError,
-        "show", path.string());
+UserFileView::UserFileView(const std::filesystem::path& path) : path_(path.string()) {
+  // Only a regular file: a device could be read without end, a FIFO would
+  // wait for a writer, and a directory holds no records.
+  descriptor_ = openRegularFile(path_.c_str(), O_RDONLY);
+  if (descriptor_ == -1) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+      throw Failure(FailureKind::PathNotFound, "show", path_);
+    std::string cause;
+    if (error == EISDIR || error == EINVAL) cause = path_ + " is no regular file, so no user file";
+    throw Failure(FailureKind::AccessError, "show", path_, cause);
   }
-  UserFileContents contents;
-  UserRecord record;
-  std::size_t filled = 0;
-  for (;;) {
-    const ssize_t got = ::read(descriptor, record.data() + filled, record.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(descriptor);
-      throw Failure(FailureKind::ReadWriteError, "show", path.string());
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-    if (filled == record.size()) {
-      contents.records.push_back(record);
-      filled = 0;
-    }
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0) {
+    closeDescriptor(descriptor_);
+    throw Failure(FailureKind::ReadWriteError, "show", path_);
   }
-  ::close(descriptor);
-  contents.trailingBytes = filled;
-  return contents;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  recordCount_ = static_cast<std::int64_t>(size / kUserRecordSize);
+  trailingBytes_ = static_cast<std::size_t>(size % kUserRecordSize);
 }
 
-std::string describeRecord(const UserRecord& record, std::int32_t number) {
+UserFileView::~UserFileView() { closeDescriptor(descriptor_); }
+
+UserRecord UserFileView::record(std::int64_t n) const {
+  UserRecord record{};
+  const auto offset = static_cast<off_t>(n - 1) * static_cast<off_t>(kUserRecordSize);
+  const TransferResult got = readFull(descriptor_, record.data(), record.size(), offset);
+  if (!got.complete() || got.done != record.size()) {
+    throw Failure(FailureKind::ReadWriteError, "show", path_);
+  }
+  return record;
+}
+
+std::string describeRecord(const UserRecord& record, std::int64_t number) {
   const std::size_t first = static_cast<std::size_t>(number - 1) * kUserRecordSize;
   std::vector<Row> rows = {
       textRow(record, kRealNameOffset, kRealNameSize, "real name"),

@@ -39,24 +39,24 @@ TEST(DescribeRecord, ShowsEveryTouchedFieldInOffsetOrderWithItsStoredBytes) {
             "  1557  fixed, update sets 0      17219                     43 43\n");
 }
 
-TEST(ReadUserFileContents, WholeRecordsThenTheLengthOfAPartialOne) {
+TEST(UserFileView, WholeRecordsThenTheLengthOfAPartialOne) {
   harness::TempDir dir;
   std::string bytes(2 * kUserRecordSize + 100, 'x');
   bytes[kUserRecordSize] = 'y';  // first byte of record 2
   harness::writeFile(dir / "USERS.DAT", bytes);
 
-  const UserFileContents contents = readUserFileContents(dir / "USERS.DAT");
-  ASSERT_EQ(contents.records.size(), 2u);
-  EXPECT_EQ(contents.records[0][0], 'x');
-  EXPECT_EQ(contents.records[1][0], 'y');
-  EXPECT_EQ(contents.trailingBytes, 100u);
+  const UserFileView contents(dir / "USERS.DAT");
+  ASSERT_EQ(contents.recordCount(), 2);
+  EXPECT_EQ(contents.record(1)[0], 'x');
+  EXPECT_EQ(contents.record(2)[0], 'y');
+  EXPECT_EQ(contents.trailingBytes(), 100u);
   EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), bytes);
 }
 
-TEST(ReadUserFileContents, AMissingFileIsAFailureAndIsNotCreated) {
+TEST(UserFileView, AMissingFileIsAFailureAndIsNotCreated) {
   harness::TempDir dir;
   try {
-    readUserFileContents(dir / "USERS.DAT");
+    const UserFileView contents(dir / "USERS.DAT");
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::PathNotFound);

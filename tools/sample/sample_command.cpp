@@ -34,22 +34,22 @@ int make(const std::filesystem::path& directory, std::ostream& out, std::ostream
 
 int show(const std::filesystem::path& file, std::optional<std::int32_t> number, std::ostream& out,
          std::ostream& errors) {
-  const UserFileContents contents = readUserFileContents(file);
-  const auto count = static_cast<std::int32_t>(contents.records.size());
+  const UserFileView contents(file);
+  const std::int64_t count = contents.recordCount();
   if (number && (*number < 1 || *number > count)) {
     errors << "peltaro-sample: " << file.string() << " has no record " << *number << "; it holds "
            << count << " whole record" << (count == 1 ? "" : "s") << "\n";
     return kSampleFailed;
   }
-  const std::int32_t first = number ? *number : 1;
-  const std::int32_t last = number ? *number : count;
-  for (std::int32_t n = first; n <= last; ++n) {
+  const std::int64_t first = number ? *number : 1;
+  const std::int64_t last = number ? *number : count;
+  for (std::int64_t n = first; n <= last; ++n) {
     if (n > first) out << '\n';
-    out << describeRecord(contents.records[n - 1], n);
+    out << describeRecord(contents.record(n), n);
   }
-  if (!number && contents.trailingBytes > 0) {
+  if (!number && contents.trailingBytes() > 0) {
     if (count > 0) out << '\n';
-    out << contents.trailingBytes
+    out << contents.trailingBytes()
         << " bytes follow the last whole record: a partial record, which the update run takes "
            "as the end of the file\n";
   }
@@ -88,8 +88,12 @@ int runSampleCommand(const std::vector<std::string>& arguments, std::ostream& ou
   try {
     return makeCall ? make(arguments[1], out, errors) : show(arguments[1], number, out, errors);
   } catch (const Failure& failure) {
-    errors << "peltaro-sample: " << failure.operation() << ": " << failureMessage(failure.kind())
-           << ": " << failure.file() << "\n";
+    if (!failure.cause().empty()) {
+      errors << "peltaro-sample: " << failure.cause() << "\n";
+    } else {
+      errors << "peltaro-sample: " << failure.operation() << ": " << failureMessage(failure.kind())
+             << ": " << failure.file() << "\n";
+    }
     return kSampleFailed;
   }
 }

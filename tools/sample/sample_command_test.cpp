@@ -57,7 +57,8 @@ TEST(SampleCommand, RefusesWhatItCannotDo) {
       {{"show", file, "-1"}, kSampleFailed, "has no record -1"},
       // Files it cannot read or must not replace.
       {{"show", missing}, kSampleFailed, "show: Path not found: " + missing},
-      {{"show", dir.path().string()}, kSampleFailed, "show: Device I/O error"},
+      {{"show", dir.path().string()}, kSampleFailed, dir.path().string() + " is no regular file"},
+      {{"show", "/dev/zero", "2"}, kSampleFailed, "/dev/zero is no regular file"},
       {{"make", dir.path().string()}, kSampleFailed, file + " exists already"},
   };
   for (const auto& c : cases) {
