@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
+#include "console/control_codes.h"
+
 namespace peltaro {
 namespace {
 
-constexpr char kBackspace = '\b';
 // Backspaces are no longer than ESC[nD for this many columns.
 constexpr int kMostBackspaces = 4;
 
@@ -35,7 +36,7 @@ std::string horizontalMove(int from, int to) {
   if (to > from) return relativeSteps(to - from, 'C');
   const int distance = from - to;
   if (distance <= kMostBackspaces)
-    return std::string(static_cast<std::size_t>(distance), kBackspace);
+    return std::string(static_cast<std::size_t>(distance), static_cast<char>(kBackspace));
   return relativeSteps(distance, 'D');
 }
 
