@@ -18,8 +18,6 @@ namespace {
 
 using harness::TempDir;
 
-constexpr int kNobody = 65534;
-
 // The script copied where any user can run it, and the command line that runs
 // it as an ordinary user: as nobody when the tests run as root. A `path`
 // given goes in front of PATH.
@@ -34,8 +32,7 @@ std::vector<std::string> asOrdinaryUser(const TempDir& dir, std::vector<std::str
                   std::filesystem::perms::others_exec);
   std::vector<std::string> argv;
   if (::geteuid() == 0) {
-    argv = {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
-            "--clear-groups"};
+    argv = harness::asNobody();
   }
   if (!path.empty()) {
     const char* inherited = std::getenv("PATH");

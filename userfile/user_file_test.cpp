@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro {
@@ -99,7 +100,8 @@ std::optional<std::string> runInChild(Privileges privileges,
     ::close(channel[0]);
     std::string report;
     if (privileges == Privileges::DropToNobody && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        (::setgroups(0, nullptr) != 0 || ::setgid(harness::kNobody) != 0 ||
+         ::setuid(harness::kNobody) != 0)) {
       _exit(77);
     }
     try {
@@ -375,7 +377,7 @@ TEST(UserFileTest, PermissionsDecideTheAccessMode) {
     });
     fs::permissions(directory.path(), fs::perms(0755));
     if (!report) {
-      GTEST_SKIP() << "running as root and cannot switch to user 65534";
+      GTEST_SKIP() << "running as root and cannot switch to user " << harness::kNobody;
     }
     EXPECT_EQ(*report, "");
   }

@@ -90,9 +90,7 @@ RunResult runProgram(const Launch& launch) {
   std::string command = "cd " + shellQuote(launch.directory.string()) + " || exit 99\n";
   if (launch.hangUpIgnored) command += "trap '' HUP\n";
   if (launch.user == RunAs::Nobody) {
-    command +=
-        "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
-        (launch.group ? " --groups=" + std::to_string(*launch.group) : " --clear-groups") + " ";
+    for (const std::string& word : harness::asNobody(launch.group)) command += word + " ";
   }
   if (launch.fileSizeLimit)
     command += "prlimit --fsize=" + std::to_string(*launch.fileSizeLimit) + " ";
@@ -137,9 +135,9 @@ bool holds(std::string_view text, std::string_view part) {
 std::optional<std::string> cannotRunAsNobody() {
   if (::geteuid() != 0) return "not root, so the program cannot be run as another user";
   try {
-    const auto probe = harness::runCommand({"setpriv", "--reuid=" + std::to_string(kNobody),
-                                            "--regid=" + std::to_string(kNobody), "--clear-groups",
-                                            "test", "-x", PELTARO_BINARY});
+    std::vector<std::string> argv = harness::asNobody();
+    argv.insert(argv.end(), {"test", "-x", PELTARO_BINARY});
+    const auto probe = harness::runCommand(argv);
     // The build may sit in a directory that nobody cannot enter.
     if (probe.exitCode != 0) {
       return "nobody cannot run " + std::string(PELTARO_BINARY) + " " + probe.errors;

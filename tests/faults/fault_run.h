@@ -21,8 +21,7 @@ namespace peltaro::faults {
 /// The exit code `timeout` gives a run that had to be stopped.
 inline constexpr int kHungExitCode = 124;
 
-/// The user id and group id of "nobody", for the runs that must not be root.
-inline constexpr int kNobody = 65534;
+using harness::kNobody;
 
 /// What a struck call does.
 enum class FaultAction {

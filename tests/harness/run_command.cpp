@@ -96,6 +96,11 @@ bool isOnPath(std::string_view program) {
   return runCommand({"sh", "-c", "command -v " + shellQuote(program)}).exitCode == 0;
 }
 
+std::vector<std::string> asNobody(std::optional<int> group) {
+  return {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+          group ? "--groups=" + std::to_string(*group) : "--clear-groups"};
+}
+
 std::string withoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ CommandResult runCommand(const std::vector<std::string>& argv);
 /// Whether the shell finds `program` on PATH. Throws std::system_error when
 /// no shell can be started.
 bool isOnPath(std::string_view program);
+
+/// The user id and group id of "nobody", for the runs that must not be root.
+inline constexpr int kNobody = 65534;
+
+/// The words that run a command as nobody (they go before it): setpriv's,
+/// with `group` as the one supplementary group, or none.
+std::vector<std::string> asNobody(std::optional<int> group = std::nullopt);
 
 /// `text` without the line ends at its end, as one line of a command's output is used.
 std::string withoutLineEnd(std::string text);
