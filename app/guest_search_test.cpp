@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/program_fixture.h"
+#include "userfile/record_blocks.h"
 
 namespace peltaro {
 namespace {
@@ -115,6 +116,7 @@ class ChangingSource final : public RecordSource {
 };
 
 TEST(GuestSearch, ARecordChangedBeforeItIsReadAgainIsPassedOver) {
+  constexpr std::int32_t kLastOfBlock = 1 + kRecordsPerBlock;
   constexpr std::int32_t kRecords = 1400;
   struct {
     const char* name;
@@ -126,7 +128,11 @@ TEST(GuestSearch, ARecordChangedBeforeItIsReadAgainIsPassedOver) {
       {"unchanged", {5, 6}, {}, 5, {5}},
       {"renamed, the next record is the guest", {5, 6}, {{5, "ALICE"}}, 6, {5, 6}},
       {"renamed, a guest in a later block", {5, 1000}, {{5, "ALICE"}}, 1000, {5, 1000}},
-      {"renamed in the last record of a block", {670, 671}, {{670, "ALICE"}}, 671, {670, 671}},
+      {"renamed in the last record of a block",
+       {kLastOfBlock, kLastOfBlock + 1},
+       {{kLastOfBlock, "ALICE"}},
+       kLastOfBlock + 1,
+       {kLastOfBlock, kLastOfBlock + 1}},
       {"renamed, no other guest", {5}, {{5, "ALICE"}}, 0, {5}},
       {"still a guest in other letters", {5, 6}, {{5, "guest"}}, 5, {5}},
       {"cut short by the time it is read again", {5, 6}, {{5, ""}}, 0, {5}},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/program_fixture.h"
+#include "userfile/record_blocks.h"
 
 namespace peltaro {
 namespace {
@@ -175,16 +176,24 @@ TEST(UpdateRun, AFailureScreenNamesWhatReallyFailedUnderItsMessage) {
 }
 
 // The scan reads the file in blocks of whole records: the first holds
-// records 2 to 670, the next 671 to 1339. A guest at either edge of a block is
-// found, and only the first one is changed.
+// records 2 to `last`, the next `last` + 1 to `secondLast`. A guest at either
+// edge of a block is found, and only the first one is changed.
 TEST(UpdateRun, FindsTheFirstGuestWhereverItLiesInABlock) {
-  constexpr int kRecords = 1400;
+  constexpr int last = 1 + kRecordsPerBlock;
+  constexpr int secondLast = 1 + 2 * kRecordsPerBlock;
+  constexpr int kRecords = secondLast + 61;
   struct {
     std::vector<int> guests;
     int changed;  // 0: none, the guest is not found
   } const cases[] = {
-      {{2}, 2},       {{670}, 670},      {{671}, 671},      {{1339}, 1339},
-      {{1340}, 1340}, {{670, 671}, 670}, {{1, 1400}, 1400}, {{1}, 0},
+      {{2}, 2},
+      {{last}, last},
+      {{last + 1}, last + 1},
+      {{secondLast}, secondLast},
+      {{secondLast + 1}, secondLast + 1},
+      {{last, last + 1}, last},
+      {{1, kRecords}, kRecords},
+      {{1}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.changed);

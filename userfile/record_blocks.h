@@ -13,8 +13,9 @@
 
 namespace peltaro {
 
-/// Whole records read in one block by RecordBlocks: 669 x 1567 bytes, just under 1 MiB.
-inline constexpr std::int32_t kRecordsPerBlock = 669;
+/// Whole records read in one block by RecordBlocks: 335 x 1567 bytes, just under 512 KiB,
+/// the size measured fastest from 1,000 to 2,000,000 records (doc/performance.md).
+inline constexpr std::int32_t kRecordsPerBlock = 335;
 
 /// Where RecordBlocks gets its bytes: blocks of the file, and single records
 /// the way UserFile reads them.

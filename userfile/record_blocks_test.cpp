@@ -18,7 +18,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::int32_t kSecondBlockFirst = 2 + kRecordsPerBlock;  // record 671
+// Where the blocks of a search from record 2 begin and end.
+constexpr std::int32_t kFirstBlockLast = 1 + kRecordsPerBlock;
+constexpr std::int32_t kSecondBlockFirst = 2 + kRecordsPerBlock;
+constexpr std::int32_t kSecondBlockLast = 1 + 2 * kRecordsPerBlock;
+constexpr std::int32_t kThirdBlockFirst = 2 + 2 * kRecordsPerBlock;
+// A record well inside the second block.
+constexpr std::int32_t kInSecondBlock = kSecondBlockFirst + kRecordsPerBlock / 2;
+
+// The name of a block read from record `first`, as the sources log it.
+std::string blockFrom(std::int32_t first) { return "block " + std::to_string(first); }
 
 // `records` whole records whose bytes differ from record to record, then
 // `extra` bytes of one more.
@@ -108,14 +117,14 @@ TEST(RecordBlocks, HandsOutTheWholeRecordsOfARealFileThenTheEnd) {
       {1, 1566},
       {2, 0},
       {3, 100},
-      // The first block holds records 2 to 670, the second 671 to 1339.
-      {670, 0},
-      {670, 1},
+      // Around the ends of the first and second blocks.
+      {kFirstBlockLast, 0},
+      {kFirstBlockLast, 1},
       {kSecondBlockFirst, 0},
       {kSecondBlockFirst, 1},
-      {1339, 1566},
-      {1340, 0},
-      {2000, 7},
+      {kSecondBlockLast, 1566},
+      {kThirdBlockFirst, 0},
+      {kThirdBlockFirst + 660, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.records) + " records + " + std::to_string(c.extra) + " bytes");
@@ -136,29 +145,31 @@ TEST(RecordBlocks, HandsOutTheWholeRecordsOfARealFileThenTheEnd) {
 }
 
 TEST(RecordBlocks, AnUnreadableBlockIsReadARecordAtATimeFromItsFirstRecord) {
-  constexpr std::int32_t kRecords = 1500;
+  // The third block is the last.
+  constexpr std::int32_t kRecords = kThirdBlockFirst + 160;
   const std::vector<std::string> firstBlock = {"block 2"};
+  const std::vector<std::string> twoBlocks = {"block 2", blockFrom(kSecondBlockFirst)};
   struct {
     const char* name;
     std::int32_t bad;
     Fault fault;
     std::vector<std::string> reads;  // up to the failure or the end
   } const cases[] = {
-      {"bad record in the middle of the second block", 1000, Fault::Persistent,
-       join({"block 2", "block 671"}, singly(671, 1000))},
+      {"bad record in the middle of the second block", kInSecondBlock, Fault::Persistent,
+       join(twoBlocks, singly(kSecondBlockFirst, kInSecondBlock))},
       {"bad first record", 2, Fault::Persistent, {"block 2", "record 2"}},
-      {"bad last record of the first block", 670, Fault::Persistent,
-       join(firstBlock, singly(2, 670))},
-      {"bad first record of the second block",
-       kSecondBlockFirst,
-       Fault::Persistent,
-       {"block 2", "block 671", "record 671"}},
+      {"bad last record of the first block", kFirstBlockLast, Fault::Persistent,
+       join(firstBlock, singly(2, kFirstBlockLast))},
+      {"bad first record of the second block", kSecondBlockFirst, Fault::Persistent,
+       join(twoBlocks, singly(kSecondBlockFirst, kSecondBlockFirst))},
       // A fault that does not come back: the block's records are read singly,
       // then blocks again.
-      {"a block read that fails once", 1000, Fault::Transient,
-       join(join({"block 2", "block 671"}, singly(671, 1339)), {"block 1340"})},
+      {"a block read that fails once", kInSecondBlock, Fault::Transient,
+       join(join(twoBlocks, singly(kSecondBlockFirst, kSecondBlockLast)),
+            {blockFrom(kThirdBlockFirst)})},
       {"a block read that fails once at its first record", kSecondBlockFirst, Fault::Transient,
-       join(join({"block 2", "block 671"}, singly(kSecondBlockFirst, 1339)), {"block 1340"})},
+       join(join(twoBlocks, singly(kSecondBlockFirst, kSecondBlockLast)),
+            {blockFrom(kThirdBlockFirst)})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,7 +194,9 @@ TEST(RecordBlocks, AnUnreadableBlockIsReadARecordAtATimeFromItsFirstRecord) {
 // A search takes the rest of a block at once and may take up again after
 // any record it was handed, but may neither go back nor skip a record.
 TEST(RecordBlocks, HandsOutTheRestOfABlockAndTakesUpAfterAnyRecordOfIt) {
-  constexpr std::int32_t kRecords = 1400;
+  constexpr std::int32_t kRecords = kThirdBlockFirst + 60;
+  // Records inside the first block, the middle one of three in a row.
+  constexpr std::int32_t kInFirstBlock = kRecordsPerBlock / 2;
   const Bytes bytes = fileBytes(kRecords, 10);
   const auto recordsOf = [&](std::int32_t first, std::int32_t last) {
     const auto start = bytes.begin() + static_cast<std::ptrdiff_t>((first - 1) * kUserRecordSize);
@@ -191,15 +204,19 @@ TEST(RecordBlocks, HandsOutTheRestOfABlockAndTakesUpAfterAnyRecordOfIt) {
   };
   FaultySource source(bytes, 0, Fault::None);
   RecordBlocks blocks(source);
-  EXPECT_EQ(copyOf(blocks.records(2)), recordsOf(2, 670));
-  EXPECT_EQ(copyOf(blocks.records(300)), recordsOf(300, 670));
-  EXPECT_EQ(copyOf(blocks.record(301)), recordOf(bytes, 301));
-  EXPECT_EQ(copyOf(blocks.records(302)), recordsOf(302, 670));
-  EXPECT_EQ(copyOf(blocks.records(671)), recordsOf(671, 1339));
-  EXPECT_EQ(copyOf(blocks.records(1339)), recordsOf(1339, 1339));
-  EXPECT_EQ(copyOf(blocks.records(1340)), recordsOf(1340, kRecords));
+  EXPECT_EQ(copyOf(blocks.records(2)), recordsOf(2, kFirstBlockLast));
+  EXPECT_EQ(copyOf(blocks.records(kInFirstBlock)), recordsOf(kInFirstBlock, kFirstBlockLast));
+  EXPECT_EQ(copyOf(blocks.record(kInFirstBlock + 1)), recordOf(bytes, kInFirstBlock + 1));
+  EXPECT_EQ(copyOf(blocks.records(kInFirstBlock + 2)),
+            recordsOf(kInFirstBlock + 2, kFirstBlockLast));
+  EXPECT_EQ(copyOf(blocks.records(kSecondBlockFirst)),
+            recordsOf(kSecondBlockFirst, kSecondBlockLast));
+  EXPECT_EQ(copyOf(blocks.records(kSecondBlockLast)),
+            recordsOf(kSecondBlockLast, kSecondBlockLast));
+  EXPECT_EQ(copyOf(blocks.records(kThirdBlockFirst)), recordsOf(kThirdBlockFirst, kRecords));
   EXPECT_TRUE(blocks.records(kRecords + 1).empty());
-  EXPECT_EQ(source.log, (std::vector<std::string>{"block 2", "block 671", "block 1340"}));
+  EXPECT_EQ(source.log, (std::vector<std::string>{"block 2", blockFrom(kSecondBlockFirst),
+                                                  blockFrom(kThirdBlockFirst)}));
 
   const auto refused = [](auto&& read) {
     try {
@@ -214,8 +231,8 @@ TEST(RecordBlocks, HandsOutTheRestOfABlockAndTakesUpAfterAnyRecordOfIt) {
     std::int32_t first, next;
   } const misuses[] = {
       {"the same record again", 2, 2},
-      {"back", 300, 299},
-      {"a record skipped after the block", 2, 672},
+      {"back", kInFirstBlock, kInFirstBlock - 1},
+      {"a record skipped after the block", 2, kSecondBlockFirst + 1},
   };
   for (const auto& m : misuses) {
     SCOPED_TRACE(m.name);
@@ -229,12 +246,12 @@ TEST(RecordBlocks, HandsOutTheRestOfABlockAndTakesUpAfterAnyRecordOfIt) {
 // Where a block is read a record at a time, a search is handed one record at
 // a time, so that a failure still lands on the record that fails.
 TEST(RecordBlocks, HandsOutOneRecordAtATimeWhereABlockCannotBeRead) {
-  constexpr std::int32_t kRecords = 1000;
+  constexpr std::int32_t kRecords = kThirdBlockFirst + 60;
   const Bytes bytes = fileBytes(kRecords, 0);
-  FaultySource source(bytes, 900, Fault::Persistent);
+  FaultySource source(bytes, kInSecondBlock, Fault::Persistent);
   RecordBlocks blocks(source);
-  EXPECT_EQ(blocks.records(2).size(), 669 * kUserRecordSize);
-  std::int32_t n = 671;
+  EXPECT_EQ(blocks.records(2).size(), kRecordsPerBlock * kUserRecordSize);
+  std::int32_t n = kSecondBlockFirst;
   try {
     for (; n <= kRecords; ++n) {
       ASSERT_EQ(copyOf(blocks.records(n)), recordOf(bytes, n)) << "record " << n;
@@ -242,7 +259,7 @@ TEST(RecordBlocks, HandsOutOneRecordAtATimeWhereABlockCannotBeRead) {
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::ReadWriteError);
-    EXPECT_EQ(n, 900);
+    EXPECT_EQ(n, kInSecondBlock);
   }
 }
 
