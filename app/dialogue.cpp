@@ -32,12 +32,8 @@ struct FieldColours {
 };
 constexpr FieldColours kFieldColours[] = {{12, 4}, {11, 3}, {15, 7}, {9, 1}, {10, 2}};
 static_assert(std::size(kFieldColours) == static_cast<std::size_t>(FormBox::Password) + 1);
-
-// What each box asks for, in FormBox order, as the operator is told when
-// redirected answers end before it.
-constexpr std::string_view kFieldNames[] = {"the user file's path", "the real name",
-                                            "the time left", "the credits", "the password"};
-static_assert(std::size(kFieldNames) == std::size(kFieldColours));
+// The boxes ask for the settings items in their order.
+static_assert(std::size(kSettingsItems) == std::size(kFieldColours));
 
 // Readies `field` for typing: its colours and the print position at its start.
 void goToField(TextConsole& console, FormBox field) {
@@ -45,7 +41,7 @@ void goToField(TextConsole& console, FormBox field) {
   console.setColour(colours.foreground, colours.background);
   console.locate(formBoxRow(field), kFormBoxColumn);
   console.setInputEndCause("The answers ended before " +
-                           std::string(kFieldNames[static_cast<std::size_t>(field)]) + ".");
+                           std::string(kSettingsItems[static_cast<std::size_t>(field)].name) + ".");
   // Plain lines show no form, so each entry is asked with the form's label.
   if (console.outputIsPlainLines()) console.print(formBoxLabel(field));
 }

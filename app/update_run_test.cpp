@@ -153,18 +153,27 @@ TEST(UpdateRun, AFailureScreenNamesWhatReallyFailedUnderItsMessage) {
   const struct {
     const char* name;
     bool settingsIsDirectory;
+    std::optional<std::string> settings;
     std::string screen;
     std::string cause;
   } cases[] = {
-      {"settings missing", false, harness::kSettingsScreen,
+      {"settings missing", false, std::nullopt, harness::kSettingsScreen,
        "PELTARO.CFG could not be opened: No such file or directory"},
-      {"settings a directory", true, harness::kSettingsScreen,
+      {"settings a directory", true, std::nullopt, harness::kSettingsScreen,
        "PELTARO.CFG could not be opened: Is a directory"},
+      // A file that ends early names the first item it lacks.
+      {"settings empty", false, "", harness::kSettingsScreen,
+       "PELTARO.CFG ended before the user file's path."},
+      {"two items", false, "USERS.DAT\r\nGUEST\r\n", harness::kSettingsScreen,
+       "PELTARO.CFG ended before the time left."},
+      {"four items", false, "USERS.DAT\r\nGUEST\r\n60\r\n100\r\n\x1a", harness::kSettingsScreen,
+       "PELTARO.CFG ended before the password."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WorkingDirectory dir;
     if (c.settingsIsDirectory) std::filesystem::create_directory(dir / "PELTARO.CFG");
+    if (c.settings) harness::writeFile(dir / "PELTARO.CFG", *c.settings);
     ProgramRun run;
     run.run("");
     EXPECT_EQ(run.row(2), c.screen);

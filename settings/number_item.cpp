@@ -18,7 +18,8 @@ constexpr bool endsNumberItem(int c) {
 float readNumberItem(TextReader& reader) {
   reader.skipBlanks();
   if (reader.peek() == TextReader::kEnd) {
-    throw Failure(FailureKind::InputPastEnd, "readNumberItem", reader.fileName());
+    throw Failure(FailureKind::InputPastEnd, "readNumberItem", reader.fileName(),
+                  reader.endCause());
   }
   std::string item;
   for (int c = reader.peek(); !endsNumberItem(c); c = reader.peek()) {

@@ -21,6 +21,7 @@ std::string settingsBytes(const GuestSettings& settings) {
 GuestSettings readSettings(TextReader& reader) {
   GuestSettings settings;
   for (const SettingsItem& item : kSettingsItems) {
+    reader.nameItem(item.name);
     if (item.text != nullptr) {
       settings.*item.text = readTextItem(reader);
     } else {

@@ -1,24 +1,30 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "settings/guest_settings.h"
 #include "settings/text_reader.h"
 
 namespace peltaro {
 
-/// One of the settings file's items: a text or a number of GuestSettings.
+/// One of the settings file's items: a text or a number of GuestSettings,
+/// and what it is called when the operator is told of it.
 struct SettingsItem {
   std::string GuestSettings::*text = nullptr;
   float GuestSettings::*number = nullptr;
+  std::string_view name;
 };
 
-/// The settings file's five items in the order it holds them; the writer and
-/// the reader walk this one list.
+/// The settings file's five items in the order it holds them, which is the
+/// order the dialogue asks for them; the writer and the reader walk this one
+/// list.
 inline constexpr SettingsItem kSettingsItems[] = {
-    {.text = &GuestSettings::usersFilePath}, {.text = &GuestSettings::realName},
-    {.number = &GuestSettings::timeLeft},    {.number = &GuestSettings::credits},
-    {.text = &GuestSettings::password},
+    {.text = &GuestSettings::usersFilePath, .name = "the user file's path"},
+    {.text = &GuestSettings::realName, .name = "the real name"},
+    {.number = &GuestSettings::timeLeft, .name = "the time left"},
+    {.number = &GuestSettings::credits, .name = "the credits"},
+    {.text = &GuestSettings::password, .name = "the password"},
 };
 
 /// The bytes of the settings file holding `settings`: each item on a line of

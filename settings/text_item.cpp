@@ -52,7 +52,7 @@ std::string readTextItem(TextReader& reader) {
   reader.skipBlanks();
   int first = reader.peek();
   if (first == TextReader::kEnd) {
-    throw Failure(FailureKind::InputPastEnd, "readTextItem", reader.fileName());
+    throw Failure(FailureKind::InputPastEnd, "readTextItem", reader.fileName(), reader.endCause());
   }
   return first == kQuote ? readQuoted(reader) : readUnquoted(reader);
 }

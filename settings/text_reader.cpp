@@ -47,6 +47,11 @@ void TextReader::skipLineEnd() {
   }
 }
 
+std::string TextReader::endCause() const {
+  if (fileName_.empty() || itemName_.empty()) return {};
+  return fileName_ + " ended before " + std::string(itemName_) + ".";
+}
+
 bool TextReader::fill() {
   // Once the physical end has been met it is not asked for again, so a file
   // that grows meanwhile still reads as ended.

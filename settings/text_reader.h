@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace peltaro {
 
@@ -42,6 +43,13 @@ class TextReader {
   /// The file name given at construction (empty for a text).
   const std::string& fileName() const { return fileName_; }
 
+  /// Names the item read next, e.g. "the credits", for the failure when the
+  /// file ends before it.
+  void nameItem(std::string_view name) { itemName_ = name; }
+  /// The line that says the file ended before the named item, e.g.
+  /// "PELTARO.CFG ended before the credits."; empty without a file or name.
+  std::string endCause() const;
+
  private:
   static constexpr std::size_t kBufferSize = 512;
 
@@ -50,6 +58,7 @@ class TextReader {
 
   int descriptor_ = -1;
   std::string fileName_;
+  std::string_view itemName_;
   // A file is read through `buffer_` a block at a time; a text is held whole
   // in it from the start. Positions are indices so a moved reader stays valid.
   std::string buffer_;
