@@ -1,5 +1,7 @@
 #include "app/update_run.h"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +38,13 @@ std::string shown(float value) {
   return text;
 }
 
+// The range of one of the record's integers, "-32768 to 32767".
+template <typename Integer>
+std::string rangeOf() {
+  return std::to_string(std::numeric_limits<Integer>::min()) + " to " +
+         std::to_string(std::numeric_limits<Integer>::max());
+}
+
 // Settings that would damage the user file are refused before it is touched.
 // Returns what is refused and why, if anything is.
 std::optional<std::string> refusalOf(const GuestSettings& settings) {
@@ -43,16 +52,16 @@ std::optional<std::string> refusalOf(const GuestSettings& settings) {
     return "The guest's real name in PELTARO.CFG is empty: no user record was changed.";
   }
   if (!usablePassword(settings.password)) {
-    return "The guest's password in PELTARO.CFG is longer than 20 characters: no user record was "
-           "changed.";
+    return "The guest's password in PELTARO.CFG is longer than " +
+           std::to_string(kLongestPassword) + " characters: no user record was changed.";
   }
   if (!usableTimeLeft(settings.timeLeft)) {
     return "The guest's time left in PELTARO.CFG, " + shown(settings.timeLeft) +
-           ", does not round into -32768 to 32767: no user record was changed.";
+           ", does not round into " + rangeOf<std::int16_t>() + ": no user record was changed.";
   }
   if (!usableCredits(settings.credits)) {
     return "The guest's credits in PELTARO.CFG, " + shown(settings.credits) +
-           ", do not round into -2147483648 to 2147483647: no user record was changed.";
+           ", do not round into " + rangeOf<std::int32_t>() + ": no user record was changed.";
   }
   return std::nullopt;
 }

@@ -1,14 +1,12 @@
 #include "settings/settings_rules.h"
 
 #include "userfile/rounding.h"
-#include "userfile/user_record.h"
 
 namespace peltaro {
 
 bool usableRealName(const std::string& realName) { return !realName.empty(); }
 
-// The field's first byte holds the length.
-bool usablePassword(const std::string& password) { return password.size() <= kPasswordSize - 1; }
+bool usablePassword(const std::string& password) { return password.size() <= kLongestPassword; }
 
 bool usableTimeLeft(float timeLeft) { return roundsIntoInt16(timeLeft); }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "userfile/user_record.h"
 
 namespace peltaro {
 
@@ -11,7 +14,11 @@ namespace peltaro {
 /// An empty name would reset the first record without a name.
 bool usableRealName(const std::string& realName);
 
-/// The password field holds no more than its capacity.
+/// The most characters a password may have: what the record's password
+/// field holds after its length byte.
+inline constexpr std::size_t kLongestPassword = kPasswordSize - 1;
+
+/// The password field holds no more than kLongestPassword characters.
 bool usablePassword(const std::string& password);
 
 /// The record's time left is a 16-bit integer, rounded to from the setting.
