@@ -82,8 +82,8 @@ void checkUserFileExists(const std::string& path) {
   const int fd = openRegularFile(resolveDosPath(path).c_str(), O_RDONLY);
   if (fd < 0) {
     const int error = errno;
-    throw Failure(error == ENOENT ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
-                  path, openCause(path, "opened", error));
+    throw Failure(failureKindOf(FileStep::Open, error), "open", path,
+                  openCause(path, "opened", error));
   }
   closeDescriptor(fd);
 }

@@ -1,9 +1,12 @@
 #include "platform/failure.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <system_error>
 #include <utility>
+
+#include "platform/system_call.h"
 
 namespace peltaro {
 namespace {
@@ -48,6 +51,34 @@ const KindWords& wordsFor(FailureKind kind) {
 }
 
 }  // namespace
+
+FailureKind failureKindOf(FileStep step, int error) {
+  const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  switch (step) {
+    case FileStep::Open:
+    case FileStep::Create:
+      if (error == ENOENT || error == ENOTDIR) return FailureKind::PathNotFound;
+      // A directory, a device or a FIFO refused by the regular-file open,
+      // a running program's file, a link not followed.
+      if (isAccessRefused(error) || error == EISDIR || error == EINVAL || error == ETXTBSY ||
+          error == ELOOP) {
+        return FailureKind::AccessError;
+      }
+      if (full) return FailureKind::DiskFull;
+      return step == FileStep::Create ? FailureKind::CannotCreate : FailureKind::AccessError;
+    case FileStep::RecordTransfer:
+      // A descriptor opened without the direction needed; a position the
+      // system refuses.
+      if (error == EBADF) return FailureKind::AccessError;
+      if (error == EINVAL || error == ESPIPE || error == EOVERFLOW) {
+        return FailureKind::BadRecordNumber;
+      }
+      break;
+    case FileStep::Transfer:
+      break;
+  }
+  return full ? FailureKind::DiskFull : FailureKind::ReadWriteError;
+}
 
 std::string_view failureKindName(FailureKind kind) { return wordsFor(kind).name; }
 

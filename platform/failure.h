@@ -24,6 +24,21 @@ enum class FailureKind {
   PartlyWritten,  ///< a write stopped part way and what it replaced could not be put back
 };
 
+/// What a file operation was doing when a system call failed: the same
+/// errno means another kind of failure in each.
+enum class FileStep {
+  Open,            ///< opening a file that should be there
+  Create,          ///< creating a new file
+  Transfer,        ///< reading, writing, syncing or closing a file
+  RecordTransfer,  ///< reading or writing a record of the user file at its offset
+};
+
+/// The kind of failure that `error` (an errno) means at `step`: a missing
+/// directory or file, a refusal (permissions, a read-only file system, what
+/// is no regular file), a full disk, a refused record position, or else an
+/// I/O error (at an open, an access error; at a creation, cannot create).
+FailureKind failureKindOf(FileStep step, int error);
+
 /// The kind's name as written in the code, e.g. "IllegalFunctionCall".
 std::string_view failureKindName(FailureKind kind);
 

@@ -49,8 +49,8 @@ int openForReading(const std::string& path) {
   int descriptor = openRegularFile(path.c_str(), O_RDONLY);
   if (descriptor < 0) {
     int error = errno;
-    fail(error == ENOENT || error == ENOTDIR ? FailureKind::PathNotFound : FailureKind::AccessError,
-         "open", openCause(kSettingsFileName, "opened", error));
+    fail(failureKindOf(FileStep::Open, error), "open",
+         openCause(kSettingsFileName, "opened", error));
   }
   // A save writing the file in place holds it locked until the new settings
   // are whole, or the old ones back.

@@ -25,7 +25,8 @@ std::string readOldContents(const SettingsFile& file) {
   const Descriptor reader(reopenFile(file.writer.get(), O_RDONLY));
   if (reader.get() < 0) {
     const int error = errno;
-    failSave(openFailureKind(error), "open", openCause(kSettingsFileName, "read", error));
+    failSave(failureKindOf(FileStep::Open, error), "open",
+             openCause(kSettingsFileName, "read", error));
   }
   std::string contents;
   for (;;) {
@@ -80,7 +81,8 @@ void writeInPlace(const SettingsFile& file, const std::string& bytes) {
   if (failed->changed && putContents(file.writer.get(), old)) {
     failSave(FailureKind::PartlyWritten, failed->operation, saveCause("written", failed->error));
   }
-  failSave(writeFailureKind(failed->error), failed->operation, saveCause("written", failed->error));
+  failSave(failureKindOf(FileStep::Transfer, failed->error), failed->operation,
+           saveCause("written", failed->error));
 }
 
 }  // namespace peltaro

@@ -51,7 +51,7 @@ std::optional<SettingsFile> openExisting(const LinkEnd& end) {
                std::string(kSettingsFileName) +
                    " was not written: it is a link that another account could lead elsewhere");
     }
-    failSave(openFailureKind(error), "open",
+    failSave(failureKindOf(FileStep::Open, error), "open",
              openCause(kSettingsFileName, "opened for writing", error));
   }
   if (::fstat(file.writer.get(), &file.status) != 0) {
@@ -103,7 +103,8 @@ class TemporaryFile {
   void write(const std::string& bytes) {
     const TransferResult result = writeAll(descriptor_, bytes);
     if (!result.complete())
-      failSave(writeFailureKind(result.error), "write", saveCause("written", result.error));
+      failSave(failureKindOf(FileStep::Transfer, result.error), "write",
+               saveCause("written", result.error));
   }
 
   // Gives the new file everything the old one has that a reader may depend
@@ -122,7 +123,7 @@ class TemporaryFile {
     }
     if (const int error = setExtendedAttributes(descriptor_, attributes); error != 0) {
       if (isNotPermitted(error)) return false;
-      failSave(writeFailureKind(error), "fsetxattr", saveCause("written", error));
+      failSave(failureKindOf(FileStep::Transfer, error), "fsetxattr", saveCause("written", error));
     }
     // The flags chattr sets (no dump, synchronous writes, ...), which the
     // new file would otherwise lose or take from its directory instead.
@@ -140,14 +141,15 @@ class TemporaryFile {
   void sync() {
     if (retryOnInterrupt([&] { return ::fsync(descriptor_); }) != 0) {
       const int error = errno;
-      failSave(writeFailureKind(error), "fsync", saveCause("written", error));
+      failSave(failureKindOf(FileStep::Transfer, error), "fsync", saveCause("written", error));
     }
   }
 
   void close() {
     const int error = closeDescriptor(descriptor_);
     descriptor_ = -1;
-    if (error != 0) failSave(writeFailureKind(error), "close", saveCause("written", error));
+    if (error != 0)
+      failSave(failureKindOf(FileStep::Transfer, error), "close", saveCause("written", error));
   }
 
   // Returns false where `target` is a mount point (a file bind-mounted into
@@ -157,8 +159,8 @@ class TemporaryFile {
       const int error = errno;
       if (error == EBUSY || error == EXDEV) return false;
       const bool refused = isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY;
-      failSave(refused ? FailureKind::AccessError : writeFailureKind(error), "rename",
-               saveCause("written", error));
+      failSave(refused ? FailureKind::AccessError : failureKindOf(FileStep::Transfer, error),
+               "rename", saveCause("written", error));
     }
     renamed_ = true;
     return true;
@@ -184,7 +186,7 @@ void syncDirectory(const std::string& directory) {
   int error = errno;
   closeDescriptor(descriptor);
   if (result != 0 && error != EINVAL && error != ENOTSUP) {
-    failSave(writeFailureKind(error), "fsync", saveCause("written", error));
+    failSave(failureKindOf(FileStep::Transfer, error), "fsync", saveCause("written", error));
   }
 }
 
@@ -196,7 +198,7 @@ bool replaceByRename(const std::string& target, const std::string& bytes, const 
   if (!temporary.created()) {
     const int error = temporary.error();
     if (old != nullptr && isAccessRefused(error)) return false;
-    failSave(openFailureKind(error), "create", saveCause("created", error));
+    failSave(failureKindOf(FileStep::Create, error), "create", saveCause("created", error));
   }
   endIfTerminationPending();
   temporary.write(bytes);
@@ -237,21 +239,6 @@ void failSave(FailureKind kind, const char* operation, std::string cause) {
 
 std::string saveCause(std::string_view notDone, int error) {
   return systemCause(kSettingsFileName, notDone, error);
-}
-
-FailureKind writeFailureKind(int error) {
-  const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
-  return full ? FailureKind::DiskFull : FailureKind::ReadWriteError;
-}
-
-FailureKind openFailureKind(int error) {
-  if (isAccessRefused(error) || error == EISDIR || error == EINVAL || error == ETXTBSY ||
-      error == ELOOP) {
-    return FailureKind::AccessError;
-  }
-  if (error == ENOENT || error == ENOTDIR) return FailureKind::PathNotFound;
-  if (writeFailureKind(error) == FailureKind::DiskFull) return FailureKind::DiskFull;
-  return FailureKind::CannotCreate;
 }
 
 void saveSettings(const GuestSettings& settings) {

@@ -23,12 +23,6 @@ namespace peltaro {
 /// "PELTARO.CFG could not be written: Permission denied".
 std::string saveCause(std::string_view notDone, int error);
 
-/// The kind of a failed write, sync or close: a full disk, or an I/O error.
-FailureKind writeFailureKind(int error);
-
-/// The kind of a failed open or creation.
-FailureKind openFailureKind(int error);
-
 /// An open descriptor, closed when it goes; a failure of that close is no
 /// concern of the save (the one that counts is made and checked apart).
 class Descriptor {

@@ -65,20 +65,8 @@ bool parentDirectoryExists(const std::string& path) {
          S_ISDIR(status.st_mode);
 }
 
-// What a failed pread or pwrite means. EBADF is a descriptor opened without
-// the needed direction; EINVAL and ESPIPE are the system refusing the position.
-FailureKind transferFailure(int error) {
-  switch (error) {
-    case EBADF:
-      return FailureKind::AccessError;
-    case EINVAL:
-    case ESPIPE:
-    case EOVERFLOW:
-      return FailureKind::BadRecordNumber;
-    default:
-      return FailureKind::ReadWriteError;
-  }
-}
+// What a failed pread or pwrite means.
+FailureKind transferFailure(int error) { return failureKindOf(FileStep::RecordTransfer, error); }
 
 }  // namespace
 
@@ -125,9 +113,8 @@ void UserFile::open(std::string_view configuredPath) {
     }
   }
   if (descriptor == -1) {
-    const bool missingDirectory = error == ENOENT || error == ENOTDIR;
-    throw Failure(missingDirectory ? FailureKind::PathNotFound : FailureKind::AccessError, "open",
-                  path, openCause(path, "opened", error));
+    throw Failure(failureKindOf(FileStep::Open, error), "open", path,
+                  openCause(path, "opened", error));
   }
   descriptor_ = descriptor;
   refusal_ = error;
@@ -244,9 +231,8 @@ void UserFile::sync() {
   requireOpen("sync");
   if (retryOnInterrupt([&] { return ::fdatasync(descriptor_); }) == -1) {
     const int error = errno;
-    const bool noRoom = error == ENOSPC || error == EDQUOT;
-    throw Failure(noRoom ? FailureKind::DiskFull : FailureKind::ReadWriteError, "sync",
-                  configuredPath_, systemCause(configuredPath_, "written to the disk", error));
+    throw Failure(failureKindOf(FileStep::Transfer, error), "sync", configuredPath_,
+                  systemCause(configuredPath_, "written to the disk", error));
   }
 }
 

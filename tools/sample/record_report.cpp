@@ -75,11 +75,9 @@ UserFileView::UserFileView(const std::filesystem::path& path) : path_(path.strin
   descriptor_ = openRegularFile(path_.c_str(), O_RDONLY);
   if (descriptor_ == -1) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR)
-      throw Failure(FailureKind::PathNotFound, "show", path_);
     std::string cause;
     if (error == EISDIR || error == EINVAL) cause = path_ + " is no regular file, so no user file";
-    throw Failure(FailureKind::AccessError, "show", path_, cause);
+    throw Failure(failureKindOf(FileStep::Open, error), "show", path_, cause);
   }
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) {

@@ -29,8 +29,7 @@ void writeAll(int descriptor, const std::vector<UserRecord>& records, const std:
       const ssize_t written = ::write(descriptor, record.data() + done, record.size() - done);
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) {
-        throw Failure(errno == ENOSPC ? FailureKind::DiskFull : FailureKind::ReadWriteError, "make",
-                      path);
+        throw Failure(failureKindOf(FileStep::Transfer, errno), "make", path);
       }
       if (written == 0) throw Failure(FailureKind::DiskFull, "make", path);
       done += static_cast<std::size_t>(written);
