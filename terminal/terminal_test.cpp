@@ -45,6 +45,7 @@ class PtyChild {
       ::ioctl(slave_, TIOCSCTTY, 0);
       ::close(slave_);
       ::setenv("TERM", "xterm", 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
       ::unsetenv("COLORTERM");
       ::unsetenv("TMUX");
       ::_exit(body());

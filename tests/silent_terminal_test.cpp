@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/faults/fault_run.h"
+#include "tests/harness/recorded_command.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro {
@@ -37,6 +38,7 @@ class SilentTerminal {
     if (pid_ == 0) {
       if (::chdir(directory.c_str()) != 0) ::_exit(127);
       ::setenv("TERM", "xterm-256color", 1);
+      ::setenv("LC_ALL", std::string(harness::kTestLocale).c_str(), 1);
       ::execl(PELTARO_BINARY, "peltaro", argument, static_cast<char*>(nullptr));
       ::_exit(127);
     }

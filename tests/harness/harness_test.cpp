@@ -50,6 +50,17 @@ TEST(ParseCaptureTest, ColoursBecomePcColourNumbers) {
       {"colour outside the 16", "\x1b[38;5;200mx", 1, 1, cellOf("x", kUnknownColour, 0)},
       {"true colour brown", "\x1b[38;2;170;85;0mt", 1, 1, cellOf("t", 6, 0)},
       {"true colour off the palette", "\x1b[48;2;1;2;3mt", 1, 1, cellOf("t", 7, kUnknownColour)},
+      // Characters of the line-drawing set between SO and SI.
+      {"line-drawing shade",
+       "\x1b[94m\x0e"
+       "aq\x0f"
+       "a",
+       1, 2, cellOf("─", 9, 0)},
+      {"line-drawing set left",
+       "\x0e"
+       "a\x0f"
+       "a",
+       1, 2, cellOf("a", 7, 0)},
       // Reverse, resets and what carries over.
       {"reverse swaps", "\x1b[7m\x1b[32m\x1b[41mE", 1, 1, cellOf("E", 4, 2)},
       {"reset in a combined sequence", "\x1b[31;44;5mA\x1b[0;4mJ", 1, 2, cellOf("J", 7, 0)},

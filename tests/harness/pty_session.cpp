@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/harness/recorded_command.h"
+
 extern char** environ;
 
 namespace peltaro::harness {
@@ -52,7 +54,11 @@ std::string findProgram(const std::string& name) {
 
 // The test's environment with TERM and the given variables put over it.
 std::vector<std::string> environmentFor(const PtyOptions& options) {
+  // UTF-8 unless the test chooses another locale, as on a terminal (recorded_command.h).
   std::vector<std::pair<std::string, std::string>> overrides = {{"TERM", options.term}};
+  const bool localeChosen = std::any_of(options.environment.begin(), options.environment.end(),
+                                        [](const auto& entry) { return entry.first == "LC_ALL"; });
+  if (!localeChosen) overrides.emplace_back("LC_ALL", kTestLocale);
   overrides.insert(overrides.end(), options.environment.begin(), options.environment.end());
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {

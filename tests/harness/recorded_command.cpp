@@ -39,6 +39,9 @@ RecordedCommand::RecordedCommand(const RecordedCommandOptions& options,
   std::string script = "cd " + shellQuote(workingDirectory.string()) + " || exit 1\n";
   script += "trap : INT QUIT\n";
   if (!options.term.empty()) script += "export TERM=" + shellQuote(options.term) + "\n";
+  // The program draws in the locale's character set: UTF-8 unless the test
+  // chooses another, whatever locale the tests run in.
+  script += "export LC_ALL=" + std::string(kTestLocale) + "\n";
   for (const auto& [name, value] : options.environment) {
     script += "export " + name + "=" + shellQuote(value) + "\n";
   }

@@ -5,10 +5,15 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace peltaro::harness {
+
+/// The locale a terminal's command runs in unless its test sets LC_ALL:
+/// UTF-8, which glibc always has.
+inline constexpr std::string_view kTestLocale = "C.UTF-8";
 
 /// What a terminal emulator runs, and in which surroundings.
 struct RecordedCommandOptions {

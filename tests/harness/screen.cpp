@@ -120,6 +120,35 @@ std::vector<int> parameters(std::string_view text) {
   return codes;
 }
 
+// tmux gives cells drawn from the VT100 line-drawing set as their ASCII
+// character between SO and SI.
+constexpr unsigned char kShiftOut = 0x0E;
+constexpr unsigned char kShiftIn = 0x0F;
+
+// The glyph of a character of the line-drawing set, if it has one.
+const char* lineDrawingGlyph(char c) {
+  switch (c) {
+    case 'a':
+      return "▒";
+    case 'q':
+      return "─";
+    case 'x':
+      return "│";
+    case 'l':
+      return "┌";
+    case 'k':
+      return "┐";
+    case 'm':
+      return "└";
+    case 'j':
+      return "┘";
+    case 'n':
+      return "┼";
+    default:
+      return nullptr;
+  }
+}
+
 std::size_t utf8Length(unsigned char lead) {
   if (lead >= 0xF0 && lead <= 0xF7) return 4;
   if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
@@ -180,6 +209,7 @@ Screen parseCapture(std::string_view capture, int rows, int columns) {
     for (int column = 1; column <= columns; ++column) screen.cell(row, column).reported = false;
   }
   Pen pen;
+  bool lineDrawing = false;
   int row = 1;
   int column = 1;
   std::size_t i = 0;
@@ -200,7 +230,14 @@ Screen parseCapture(std::string_view capture, int rows, int columns) {
       } else {
         i += 2;
       }
+    } else if (byte == kShiftOut || byte == kShiftIn) {
+      lineDrawing = byte == kShiftOut;
+      ++i;
     } else if (byte < 0x20) {
+      ++i;
+    } else if (lineDrawing && lineDrawingGlyph(capture[i])) {
+      if (column <= columns) screen.cell(row, column) = pen.paint(lineDrawingGlyph(capture[i]));
+      ++column;
       ++i;
     } else {
       std::size_t length = utf8Length(byte);

@@ -65,7 +65,8 @@ class Screen {
 
 /// Builds a screen from the output of `capture-pane -p -e -N`: one line per
 /// row, each character one cell, SGR sequences giving the colours of the
-/// characters after them (their effect carries over from row to row).
+/// characters after them (their effect carries over from row to row), SO
+/// and SI around characters of the VT100 line-drawing set.
 Screen parseCapture(std::string_view capture, int rows = kScreenRows, int columns = kScreenColumns);
 
 }  // namespace peltaro::harness
