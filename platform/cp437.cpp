@@ -95,6 +95,8 @@ std::string_view cp437Glyph(std::uint8_t byte) {
   return {kGlyphs.bytes[byte].data(), kGlyphs.length[byte]};
 }
 
+char32_t cp437CodePoint(std::uint8_t byte) { return kCodePoints[byte]; }
+
 std::optional<std::uint8_t> cp437FromCodePoint(char32_t codePoint) {
   if (codePoint < 0x20 || codePoint == 0x7F) return std::nullopt;
   if (codePoint < 0x7F) return static_cast<std::uint8_t>(codePoint);

@@ -11,6 +11,9 @@ namespace peltaro {
 /// a no-break space), so no byte can reach a terminal as a control code.
 std::string_view cp437Glyph(std::uint8_t byte);
 
+/// The code point of that glyph.
+char32_t cp437CodePoint(std::uint8_t byte);
+
 /// The byte whose glyph is `codePoint`, or nothing when code page 437 has no
 /// such character. Printable ASCII maps to itself; a few look-alikes (Greek
 /// beta, mu, the ohm sign) map to the byte drawn the same way. C0 controls and

@@ -9,7 +9,8 @@ namespace peltaro {
 
 using Clock = std::chrono::steady_clock;
 
-KeyDecoder::KeyDecoder(const KeyFlavour& flavour) : flavour_(&flavour) {}
+KeyDecoder::KeyDecoder(const KeyFlavour& flavour, CharacterSet characters)
+    : flavour_(&flavour), characters_(characters) {}
 
 void KeyDecoder::expectCursorReport(bool pending) { expectingReport_ = pending; }
 
@@ -21,7 +22,9 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
     skippingRunaway_ = false;
     skippedString_.reset();
   }
-  pending_.append(bytes);
+  // Typed characters are read as UTF-8, which the bytes of an 8-bit set
+  // become here, one character each.
+  pending_.append(typedAsUtf8(bytes, characters_));
   lastArrival_ = now;
   if (skippingRunaway_) skipRestOfRunaway();
   if (skippedString_) skipRestOfControlString();

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "console/key.h"
+#include "terminal/character_set.h"
 #include "terminal/control_string.h"
 #include "terminal/key_sequence_table.h"
 
@@ -55,8 +56,10 @@ inline constexpr std::size_t kLongestKeySequence = 64;
 /// one as one Key::other(). How each form reads: key_sequences.cpp.
 class KeyDecoder {
  public:
-  /// A decoder reading sequences as `flavour`'s terminals send them.
-  explicit KeyDecoder(const KeyFlavour& flavour = key_table::kGenericKeys);
+  /// A decoder reading sequences as `flavour`'s terminals send them, and
+  /// typed characters in `characters`.
+  explicit KeyDecoder(const KeyFlavour& flavour = key_table::kGenericKeys,
+                      CharacterSet characters = CharacterSet::Utf8);
 
   /// Adds bytes read from the terminal at `now`.
   void feed(std::string_view bytes, std::chrono::steady_clock::time_point now);
@@ -89,6 +92,7 @@ class KeyDecoder {
   void skipRestOfControlString();
 
   const KeyFlavour* flavour_;
+  CharacterSet characters_;
   bool expectingReport_ = false;
   // A sequence ran past kLongestKeySequence: its remaining parameter and
   // intermediate bytes, and its final byte, are dropped as they come.

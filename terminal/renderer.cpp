@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
+#include "terminal/cell_glyphs.h"
 #include "terminal/cursor_move.h"
 
 namespace peltaro {
@@ -160,9 +160,11 @@ Renderer::Update Renderer::drawAfterErase(std::span<const Cell> cells, std::uint
 // the end the terminal's next output follows the program's last.
 void Renderer::placeCursor(std::string& out, std::span<const Cell> cells, const CursorState& cursor,
                            TerminalState& state) {
-  if (!appendGapIfShorter(out, cells, cursor.row - 1, cursor.column - 1, state)) {
+  GlyphWriter glyphs(options_.characters);
+  if (!appendGapIfShorter(out, cells, cursor.row - 1, cursor.column - 1, state, glyphs)) {
     appendMove(out, cursor.row, cursor.column, state);
   }
+  glyphs.finish(out);
   if (cursor.shape == CursorShape::Hidden) {
     appendHideCursor(out);
     return;
@@ -197,6 +199,8 @@ std::string Renderer::exitSequence() const {
   out += kAutowrapOn;
   out += options_.cursorControl == CursorControl::LinuxConsole ? kLinuxDefaultShape : kDefaultShape;
   out += kShowCursor;
+  // Each update gives G0 back itself; this is for an update cut short.
+  if (options_.characters != CharacterSet::Utf8) out += kAsciiSet;
   return out;
 }
 
@@ -204,17 +208,18 @@ Renderer::Drawing Renderer::appendCells(std::string& out, std::span<const Cell> 
                                         const std::vector<Cell>* before, TerminalState& state,
                                         ScreenSize terminal, ScreenSize visible) const {
   Drawing drawing;
+  GlyphWriter glyphs(options_.characters);
   for (int r = 0; r < visible.rows; ++r) {
     for (int c = 0; c < visible.columns; ++c) {
       const std::size_t index = cellIndex(r, c);
       const Cell& cell = cells[index];
       if (before != nullptr && showsAlready((*before)[index], cell)) continue;
-      const bool moved =
-          !appendGapIfShorter(out, cells, r, c, state) && appendMove(out, r + 1, c + 1, state);
+      const bool moved = !appendGapIfShorter(out, cells, r, c, state, glyphs) &&
+                         appendMove(out, r + 1, c + 1, state);
       if (drawing.runs == 0 || moved) ++drawing.runs;
       if (state.attribute != cell.attribute) appendAttribute(out, cell.attribute, state.attribute);
       state.attribute = cell.attribute;
-      out += cp437Glyph(cell.character);
+      glyphs.append(out, cell.character);
       // With autowrap off the cursor stays in the last column; some terminals
       // still keep a pending wrap there, so its place is taken as unknown.
       if (c + 1 < terminal.columns) {
@@ -225,23 +230,27 @@ Renderer::Drawing Renderer::appendCells(std::string& out, std::span<const Cell> 
       }
     }
   }
+  glyphs.finish(out);
   return drawing;
 }
 
 bool Renderer::appendGapIfShorter(std::string& out, std::span<const Cell> cells, int row,
-                                  int column, TerminalState& state) const {
+                                  int column, TerminalState& state, GlyphWriter& glyphs) const {
   if (state.row != row + 1 || !state.column || *state.column > column || !state.attribute) {
     return false;
   }
   const std::size_t moveSize = cursorMove({state.row, state.column}, row + 1, column + 1).size();
   std::string gap;
+  // The gap's glyphs may switch the character set as the cells' own do.
+  GlyphWriter gapGlyphs = glyphs;
   for (int c = *state.column - 1; c < column; ++c) {
     const Cell& cell = cells[cellIndex(row, c)];
     if (!looksTheSameIn(cell, *state.attribute)) return false;
-    gap += cp437Glyph(cell.character);
+    gapGlyphs.append(gap, cell.character);
     if (gap.size() >= moveSize) return false;
   }
   out += gap;
+  glyphs = gapGlyphs;
   state.column = column + 1;
   return true;
 }

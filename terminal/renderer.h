@@ -35,6 +35,10 @@
 //                              the reset). A blank is not drawn again for a
 //                              change of its foreground alone, which it never
 //                              shows
+//   ESC(0 / ESC(B             G0 as the VT100 line-drawing set, and as ASCII
+//                              again, around the glyphs that a terminal that
+//                              is not UTF-8 has only there (cell_glyphs.h);
+//                              ESC(B at exit too
 //   ESC[0m                    plain rendition, at exit
 //   ESC[4 q / ESC[2 q         underline cursor for overwrite, block for insert
 //   ESC[0 q                   the terminal's own cursor shape, at exit
@@ -44,8 +48,8 @@
 //   ESC[0m ESC[2J ESC[1;1H    before the one-line notice that takes the
 //                              frame's place on a terminal too small for it
 //
-// Characters are sent as the UTF-8 of their code page 437 glyphs, so no cell
-// can send a control code.
+// Characters are sent as their code page 437 glyphs in the terminal's
+// character set (cell_glyphs.h), so no cell can send a control code.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +60,8 @@
 #include <vector>
 
 #include "console/cell.h"
+#include "terminal/cell_glyphs.h"
+#include "terminal/character_set.h"
 #include "terminal/colour_rendition.h"
 
 namespace peltaro {
@@ -91,6 +97,7 @@ struct RendererOptions {
   ColourRange colours = ColourRange::Ansi16;
   CursorControl cursorControl = CursorControl::ShapeSequence;
   EraseFill eraseFill = EraseFill::Unknown;
+  CharacterSet characters = CharacterSet::Utf8;  ///< what its glyphs are sent in
 };
 
 /// Keeps a shadow of what the terminal shows and renders frames as the
@@ -168,9 +175,9 @@ class Renderer {
                       ScreenSize visible) const;
   // Sends the unchanged cells between the cursor and the change at 0-based
   // `row`, `column` on its row when they are in the current rendition and
-  // fewer bytes than the move over them; true when it did.
+  // fewer bytes than the move over them, through `glyphs`; true when it did.
   bool appendGapIfShorter(std::string& out, std::span<const Cell> cells, int row, int column,
-                          TerminalState& state) const;
+                          TerminalState& state, GlyphWriter& glyphs) const;
   // Moves the cursor unless it is known to be there; true when it sent bytes.
   bool appendMove(std::string& out, int row, int column, TerminalState& state) const;
   // The index in the grid of the cell at 0-based `row` and `column`.

@@ -124,6 +124,20 @@ TEST(RendererTest, EveryByteIsSentAsItsGlyph) {
   EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig), "\x1b[H\x1b[0;37;40m←¢• ♪\x1b[H" + kHide);
 }
 
+// A terminal that is not UTF-8 gets the shades from the line-drawing set,
+// G0 given back to ASCII at the end of the update, and a plain character
+// where its set has no glyph; each cell stays one column wide.
+TEST(RendererTest, AnAsciiTerminalGetsTheLineDrawingSetAndPlainCharacters) {
+  RendererOptions options;
+  options.characters = CharacterSet::Ascii;
+  Renderer renderer({1, 5}, options);
+  const std::vector<Cell> cells = {
+      {0xB0, kGrey}, {0xB1, kGrey}, {'A', kGrey}, {0x82, kGrey}, {0xDB, kGrey}};
+  EXPECT_EQ(renderer.render(cells, hiddenAt(1, 1), kBig),
+            "\x1b[H\x1b[0;37;40m\x1b(0aa\x1b(BAe#\x1b[H" + kHide);
+  EXPECT_TRUE(renderer.exitSequence().ends_with("\x1b(B"));
+}
+
 TEST(RendererTest, AttributesBecomeOneCombinedRendition) {
   struct Case {
     std::uint8_t attribute;

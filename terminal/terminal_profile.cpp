@@ -121,12 +121,15 @@ TerminalProfile terminalProfile(const TerminalEnvironment& environment) {
   if (environment.multiplexer == Multiplexer::Tmux && term.starts_with("screen")) {
     renderer.eraseFill = kFills;
   }
+  profile.characters = environment.characters;
+  renderer.characters = environment.characters;
   return profile;
 }
 
 TerminalProfile readTerminalProfile() {
   return terminalProfile({variable("TERM"), variable("COLORTERM"),
-                          std::getenv("TMUX") != nullptr ? Multiplexer::Tmux : Multiplexer::None});
+                          std::getenv("TMUX") != nullptr ? Multiplexer::Tmux : Multiplexer::None,
+                          localeCharacterSet()});
 }
 
 }  // namespace peltaro

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "terminal/character_set.h"
 #include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
 
@@ -13,12 +14,13 @@ enum class TerminalKind { Screen, PlainLines };
 /// What the program runs inside of between it and the terminal, if anything.
 enum class Multiplexer { None, Tmux };
 
-/// The environment's description of the terminal: TERM, COLORTERM, and
-/// whether the program runs inside tmux (TMUX set).
+/// The environment's description of the terminal: TERM, COLORTERM, whether
+/// the program runs inside tmux (TMUX set), and the locale's character set.
 struct TerminalEnvironment {
   std::string_view term = {};
   std::string_view colourTerm = {};
   Multiplexer multiplexer = Multiplexer::None;
+  CharacterSet characters = CharacterSet::Utf8;  ///< the locale's
 };
 
 /// Normal cursor keys and a numeric keypad: the modes the key decoder reads
@@ -31,6 +33,7 @@ struct TerminalProfile {
   const KeyFlavour* keys = &key_table::kGenericKeys;  ///< how its key sequences read
   RendererOptions renderer;                           ///< its colours, cursor shapes and erase
   std::string_view keyModes = kNormalKeyModes;        ///< set at the start and after a stop
+  CharacterSet characters = CharacterSet::Utf8;       ///< what glyphs and typed bytes are in
 };
 
 /// The profile of a terminal the environment describes so. `PlainLines` for

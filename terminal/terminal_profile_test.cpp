@@ -83,5 +83,15 @@ TEST(TerminalProfileTest, RendererOptionsFollowTheTerminalsName) {
   }
 }
 
+// The locale's character set reaches the renderer and the key decoder alike.
+TEST(TerminalProfileTest, TheLocalesCharacterSetIsTheTerminals) {
+  for (const CharacterSet set : {CharacterSet::Utf8, CharacterSet::Latin1, CharacterSet::Ascii}) {
+    SCOPED_TRACE(static_cast<int>(set));
+    const TerminalProfile profile = terminalProfile({"xterm", "", Multiplexer::None, set});
+    EXPECT_EQ(profile.characters, set);
+    EXPECT_EQ(profile.renderer.characters, set);
+  }
+}
+
 }  // namespace
 }  // namespace peltaro
