@@ -1,10 +1,10 @@
 #include "tests/harness/process_state.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -20,11 +20,24 @@ std::string procFile(pid_t pid, const char* name) {
   return "/proc/" + std::to_string(pid) + "/" + name;
 }
 
+// The text of a /proc file; empty once the process is gone, which may come
+// in the middle of the read.
+std::string procText(pid_t pid, const char* name) {
+  const int fd = ::open(procFile(pid, name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return got < 0 ? "" : text;
+}
+
 // The fields of /proc/PID/stat after the command name, which may hold
 // blanks and parentheses itself: the state is the first of them.
 std::string statFieldsAfterName(pid_t pid) {
-  std::ifstream stat(procFile(pid, "stat"));
-  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = procText(pid, "stat");
   const auto end = text.rfind(')');
   return end == std::string::npos || end + 2 >= text.size() ? "" : text.substr(end + 2);
 }
@@ -67,7 +80,7 @@ bool hasEnded(pid_t pid) {
 }
 
 std::optional<long> sleepingIn(pid_t pid) {
-  std::ifstream syscall(procFile(pid, "syscall"));
+  std::istringstream syscall(procText(pid, "syscall"));
   long number = 0;
   // "running" while it runs, which reads as no number.
   if (!(syscall >> number)) return std::nullopt;
