@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "testing/user_records.h"
 #include "tests/harness/run_command.h"
 #include "userfile/user_record.h"
 
@@ -18,16 +19,6 @@ namespace {
 using harness::shellQuote;
 
 constexpr std::size_t kGuestRecord = 3;
-
-std::string recordBytes(int number, std::string_view name) {
-  std::string record(kUserRecordSize, '\0');
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    record[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(number) * 13) % 251 + 1);
-  }
-  record[kRealNameOffset] = static_cast<char>(name.size());
-  record.replace(kRealNameOffset + 1, name.size(), name);
-  return record;
-}
 
 std::size_t guestStart() { return (kGuestRecord - 1) * kUserRecordSize; }
 
@@ -181,8 +172,7 @@ std::string settingsFile(const std::string& path, const std::string& realName, i
 }
 
 std::string usersBefore() {
-  return recordBytes(1, "GUEST") + recordBytes(2, "OPERATOR") + recordBytes(3, "GUEST") +
-         recordBytes(4, "GUEST");
+  return testing::userFileBytes({"GUEST", "OPERATOR", "GUEST", "GUEST"});
 }
 
 std::string usersAfter() {
