@@ -217,13 +217,21 @@ void reportMemory(const MemoryFigures& memory) {
 }
 
 void reportStartUp(const StartUpFigures& figures) {
-  std::printf("Start-up: median of %d runs each, started alike\n", figures.runs);
-  std::printf("  update run, no settings file    %9.3f ms\n", 1e3 * figures.program);
-  std::printf("  /bin/true                       %9.3f ms\n", 1e3 * figures.trueProgram);
-  const double ratio = figures.program / figures.trueProgram;
-  std::printf("  start-up %+.3f ms over /bin/true, %.2fx   goal <= %.2fx   %s\n",
-              1e3 * (figures.program - figures.trueProgram), ratio, kStartUpGoal,
-              verdict(ratio <= kStartUpGoal));
+  std::printf("Start-up: %d rounds, alternating, started alike (lowest-highest)\n", figures.runs);
+  const auto ms = [](const char* what, const Spread& spread) {
+    std::printf("  %-31s %9.3f ms   (%.3f-%.3f)\n", what, 1e3 * spread.median, 1e3 * spread.lowest,
+                1e3 * spread.highest);
+  };
+  ms("update run, no settings file", figures.program);
+  ms("--version", figures.version);
+  ms("/bin/true", figures.trueProgram);
+  const auto ratio = [](const char* what, const Spread& spread) {
+    std::printf("  start-up %s / true per round %.2f-%.2f, median %.2fx   goal <= %.2fx   %s\n",
+                what, spread.lowest, spread.highest, spread.median, kStartUpGoal,
+                verdict(spread.median <= kStartUpGoal));
+  };
+  ratio("no settings file", figures.programToTrue);
+  ratio("--version", figures.versionToTrue);
 }
 
 void reportTerminal(const TerminalFigures& terminal) {

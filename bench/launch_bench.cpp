@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/measure.h"
+#include "bench/process_bench.h"
 
 namespace peltaro::bench {
 namespace {
@@ -33,20 +34,24 @@ StartUpFigures measureStartUp(const std::string& binary, int runs) {
   // Without a settings file the update run ends on its first file access,
   // having touched no file: what is left is the start, the screen and the end.
   const harness::TempDir empty;
-  std::vector<double> program;
-  std::vector<double> trueProgram;
-  for (int run = 0; run <= runs; ++run) {
-    for (int step = 0; step < 2; ++step) {
-      const bool ours = (run + step) % 2 == 0;
-      const double seconds =
-          runProgram(ours ? binary : kTrueProgram, empty.path(), PeakTracking::Off).seconds;
-      if (run > 0) (ours ? program : trueProgram).push_back(seconds);
-    }
-  }
+  const auto times = alternatingRounds(
+      {
+          [&] { return runProgram(binary, empty.path(), PeakTracking::Off).seconds; },
+          [&] {
+            return runCommand({binary, "--version"}, empty.path()).seconds;
+          },
+          [&] { return runProgram(kTrueProgram, empty.path(), PeakTracking::Off).seconds; },
+      },
+      runs);
   if (!std::filesystem::is_empty(empty.path())) {
     throw std::runtime_error("the start-up run left a file behind in " + empty.path().string());
   }
-  return {median(program), median(trueProgram), runs};
+  return {spreadOf(times[0]),
+          spreadOf(times[1]),
+          spreadOf(times[2]),
+          spreadOf(perRound(times[0], times[2])),
+          spreadOf(perRound(times[1], times[2])),
+          runs};
 }
 
 }  // namespace peltaro::bench

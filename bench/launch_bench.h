@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bench/guest_fixture.h"
+#include "bench/measure.h"
 
 namespace peltaro::bench {
 
@@ -14,12 +15,15 @@ struct SilentTerminalFigures {
   int rounds = 0;
 };
 
-/// Median times, in seconds, of the update run in a directory without a
-/// settings file (it shows the settings-file screen and ends) and of
-/// /bin/true, both started the same way.
+/// Times, in seconds, of the update run in a directory without a settings
+/// file (it shows the settings-file screen and ends), of `--version` and of
+/// /bin/true, all started the same way, and their ratios round by round.
 struct StartUpFigures {
-  double program = 0;
-  double trueProgram = 0;
+  Spread program;
+  Spread version;
+  Spread trueProgram;
+  Spread programToTrue;
+  Spread versionToTrue;
   int runs = 0;
 };
 
