@@ -8,6 +8,9 @@
  * limits, no locks, no signals, no read faults. Exits with 1 when anything
  * fails or no guest is found. */
 
+/* pread, pwrite and fdatasync are POSIX, not ISO C. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <fcntl.h>
 #include <math.h>
 #include <stdint.h>
