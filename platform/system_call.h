@@ -57,4 +57,33 @@ TransferResult readSome(int descriptor, void* buffer, std::size_t size);
 /// it again could close one that another open has just been given.
 int closeDescriptor(int descriptor);
 
+/// An open descriptor (or -1) and the duty to close it: closed when the
+/// object goes, where a failed close is nobody's concern; close() says how
+/// a close that counts went.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(other.descriptor_) {
+    other.descriptor_ = -1;
+  }
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (descriptor_ >= 0) closeDescriptor(descriptor_);
+  }
+
+  int get() const { return descriptor_; }
+
+  /// Closes it now; returns 0 or the errno of a failed close.
+  int close() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor >= 0 ? closeDescriptor(descriptor) : 0;
+  }
+
+ private:
+  int descriptor_;
+};
+
 }  // namespace peltaro

@@ -22,11 +22,11 @@ constexpr std::size_t kReadBlock = 4096;
 // since the one it is written through may not read; opened on that same
 // file, whatever took its name meanwhile.
 std::string readOldContents(const SettingsFile& file) {
-  const Descriptor reader(reopenFile(file.writer.get(), O_RDONLY));
+  const FileDescriptor reader(reopenFile(file.writer.get(), O_RDONLY));
   if (reader.get() < 0) {
     const int error = errno;
-    failSave(failureKindOf(FileStep::Open, error), "open",
-             openCause(kSettingsFileName, "read", error));
+    failSettingsFile(failureKindOf(FileStep::Open, error), "open",
+                     openCause(kSettingsFileName, "read", error));
   }
   std::string contents;
   for (;;) {
@@ -35,7 +35,7 @@ std::string readOldContents(const SettingsFile& file) {
     const TransferResult got = readFull(reader.get(), contents.data() + had, kReadBlock);
     contents.resize(had + got.done);
     if (!got.complete())
-      failSave(FailureKind::ReadWriteError, "read", saveCause("read", got.error));
+      failSettingsFile(FailureKind::ReadWriteError, "read", settingsCause("read", got.error));
     if (got.done < kReadBlock) return contents;
   }
 }
@@ -69,7 +69,7 @@ void writeInPlace(const SettingsFile& file, const std::string& bytes) {
   // update run reading the settings waits too (settings_file.cpp): each of
   // them sees the old settings or the new ones, never a mix of two saves.
   if (const int error = lockFile(file.writer.get(), FileLock::Exclusive); error != 0) {
-    failSave(FailureKind::ReadWriteError, "flock", saveCause("locked", error));
+    failSettingsFile(FailureKind::ReadWriteError, "flock", settingsCause("locked", error));
   }
   const std::string old = readOldContents(file);
   // The last point at which the save may be abandoned: from here on no step
@@ -79,10 +79,11 @@ void writeInPlace(const SettingsFile& file, const std::string& bytes) {
   const std::optional<StepFailure> failed = putContents(file.writer.get(), bytes);
   if (!failed) return;
   if (failed->changed && putContents(file.writer.get(), old)) {
-    failSave(FailureKind::PartlyWritten, failed->operation, saveCause("written", failed->error));
+    failSettingsFile(FailureKind::PartlyWritten, failed->operation,
+                     settingsCause("written", failed->error));
   }
-  failSave(failureKindOf(FileStep::Transfer, failed->error), failed->operation,
-           saveCause("written", failed->error));
+  failSettingsFile(failureKindOf(FileStep::Transfer, failed->error), failed->operation,
+                   settingsCause("written", failed->error));
 }
 
 }  // namespace peltaro

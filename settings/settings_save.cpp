@@ -41,21 +41,22 @@ namespace {
 // anything else, a link planted by another account among it, is refused
 // before anything is written.
 std::optional<SettingsFile> openExisting(const LinkEnd& end) {
-  SettingsFile file{Descriptor(openLinkEnd(end, O_WRONLY)), {}, end.path};
+  SettingsFile file{FileDescriptor(openLinkEnd(end, O_WRONLY)), {}, end.path};
   if (file.writer.get() < 0) {
     const int error = errno;
     const bool missing = error == ENOENT || error == ENOTDIR;
     if (missing && linksMayLeadTo(end, ::geteuid())) return std::nullopt;
     if (missing) {
-      failSave(FailureKind::AccessError, "open",
-               std::string(kSettingsFileName) +
-                   " was not written: it is a link that another account could lead elsewhere");
+      failSettingsFile(
+          FailureKind::AccessError, "open",
+          std::string(kSettingsFileName) +
+              " was not written: it is a link that another account could lead elsewhere");
     }
-    failSave(failureKindOf(FileStep::Open, error), "open",
-             openCause(kSettingsFileName, "opened for writing", error));
+    failSettingsFile(failureKindOf(FileStep::Open, error), "open",
+                     openCause(kSettingsFileName, "opened for writing", error));
   }
   if (::fstat(file.writer.get(), &file.status) != 0) {
-    failSave(FailureKind::ReadWriteError, "fstat", saveCause("read", errno));
+    failSettingsFile(FailureKind::ReadWriteError, "fstat", settingsCause("read", errno));
   }
   return file;
 }
@@ -103,8 +104,8 @@ class TemporaryFile {
   void write(const std::string& bytes) {
     const TransferResult result = writeAll(descriptor_, bytes);
     if (!result.complete())
-      failSave(failureKindOf(FileStep::Transfer, result.error), "write",
-               saveCause("written", result.error));
+      failSettingsFile(failureKindOf(FileStep::Transfer, result.error), "write",
+                       settingsCause("written", result.error));
   }
 
   // Gives the new file everything the old one has that a reader may depend
@@ -115,25 +116,26 @@ class TemporaryFile {
     if (retryOnInterrupt(
             [&] { return ::fchown(descriptor_, old.status.st_uid, old.status.st_gid); }) != 0) {
       if (isNotPermitted(errno)) return false;
-      failSave(FailureKind::ReadWriteError, "fchown", saveCause("written", errno));
+      failSettingsFile(FailureKind::ReadWriteError, "fchown", settingsCause("written", errno));
     }
     std::vector<ExtendedAttribute> attributes;
     if (readExtendedAttributes(old.writer.get(), attributes) != 0) {
-      failSave(FailureKind::ReadWriteError, "flistxattr", saveCause("read", errno));
+      failSettingsFile(FailureKind::ReadWriteError, "flistxattr", settingsCause("read", errno));
     }
     if (const int error = setExtendedAttributes(descriptor_, attributes); error != 0) {
       if (isNotPermitted(error)) return false;
-      failSave(failureKindOf(FileStep::Transfer, error), "fsetxattr", saveCause("written", error));
+      failSettingsFile(failureKindOf(FileStep::Transfer, error), "fsetxattr",
+                       settingsCause("written", error));
     }
     // The flags chattr sets (no dump, synchronous writes, ...), which the
     // new file would otherwise lose or take from its directory instead.
     if (const int error = keepInodeFlags(old.writer.get(), descriptor_); error != 0) {
       if (isNotPermitted(error) || error == ENOTTY) return false;
-      failSave(FailureKind::ReadWriteError, "ioctl", saveCause("written", error));
+      failSettingsFile(FailureKind::ReadWriteError, "ioctl", settingsCause("written", error));
     }
     // Last, since setting an ACL sets the group bits of the mode too.
     if (retryOnInterrupt([&] { return ::fchmod(descriptor_, old.status.st_mode & 07777); }) != 0) {
-      failSave(FailureKind::ReadWriteError, "fchmod", saveCause("written", errno));
+      failSettingsFile(FailureKind::ReadWriteError, "fchmod", settingsCause("written", errno));
     }
     return true;
   }
@@ -141,7 +143,8 @@ class TemporaryFile {
   void sync() {
     if (retryOnInterrupt([&] { return ::fsync(descriptor_); }) != 0) {
       const int error = errno;
-      failSave(failureKindOf(FileStep::Transfer, error), "fsync", saveCause("written", error));
+      failSettingsFile(failureKindOf(FileStep::Transfer, error), "fsync",
+                       settingsCause("written", error));
     }
   }
 
@@ -149,7 +152,8 @@ class TemporaryFile {
     const int error = closeDescriptor(descriptor_);
     descriptor_ = -1;
     if (error != 0)
-      failSave(failureKindOf(FileStep::Transfer, error), "close", saveCause("written", error));
+      failSettingsFile(failureKindOf(FileStep::Transfer, error), "close",
+                       settingsCause("written", error));
   }
 
   // Returns false where `target` is a mount point (a file bind-mounted into
@@ -159,8 +163,9 @@ class TemporaryFile {
       const int error = errno;
       if (error == EBUSY || error == EXDEV) return false;
       const bool refused = isAccessRefused(error) || error == EISDIR || error == ENOTEMPTY;
-      failSave(refused ? FailureKind::AccessError : failureKindOf(FileStep::Transfer, error),
-               "rename", saveCause("written", error));
+      failSettingsFile(
+          refused ? FailureKind::AccessError : failureKindOf(FileStep::Transfer, error), "rename",
+          settingsCause("written", error));
     }
     renamed_ = true;
     return true;
@@ -186,7 +191,8 @@ void syncDirectory(const std::string& directory) {
   int error = errno;
   closeDescriptor(descriptor);
   if (result != 0 && error != EINVAL && error != ENOTSUP) {
-    failSave(failureKindOf(FileStep::Transfer, error), "fsync", saveCause("written", error));
+    failSettingsFile(failureKindOf(FileStep::Transfer, error), "fsync",
+                     settingsCause("written", error));
   }
 }
 
@@ -198,7 +204,8 @@ bool replaceByRename(const std::string& target, const std::string& bytes, const 
   if (!temporary.created()) {
     const int error = temporary.error();
     if (old != nullptr && isAccessRefused(error)) return false;
-    failSave(failureKindOf(FileStep::Create, error), "create", saveCause("created", error));
+    failSettingsFile(failureKindOf(FileStep::Create, error), "create",
+                     settingsCause("created", error));
   }
   endIfTerminationPending();
   temporary.write(bytes);
@@ -209,7 +216,8 @@ bool replaceByRename(const std::string& target, const std::string& bytes, const 
   temporary.close();
   endIfTerminationPending();
   if (!temporary.renameOver(target)) {
-    if (old == nullptr) failSave(FailureKind::AccessError, "rename", saveCause("written", EBUSY));
+    if (old == nullptr)
+      failSettingsFile(FailureKind::AccessError, "rename", settingsCause("written", EBUSY));
     return false;
   }
   syncDirectory(directoryOf(target));
@@ -233,14 +241,6 @@ bool isMountPoint(const SettingsFile& file) {
 
 }  // namespace
 
-void failSave(FailureKind kind, const char* operation, std::string cause) {
-  throw Failure(kind, operation, std::string(kSettingsFileName), std::move(cause));
-}
-
-std::string saveCause(std::string_view notDone, int error) {
-  return systemCause(kSettingsFileName, notDone, error);
-}
-
 void saveSettings(const GuestSettings& settings) {
   const std::string bytes = settingsBytes(settings);
   // Without a terminal, or on one that only prints lines, nothing else
@@ -251,8 +251,8 @@ void saveSettings(const GuestSettings& settings) {
   // link leads to, in its own directory, so that a rename is atomic there.
   LinkEnd end;
   if (const int error = followLinks(resolveDosPath(kSettingsFileName), end); error != 0) {
-    failSave(error == ELOOP ? FailureKind::AccessError : FailureKind::ReadWriteError, "lstat",
-             saveCause("written", error));
+    failSettingsFile(error == ELOOP ? FailureKind::AccessError : FailureKind::ReadWriteError,
+                     "lstat", settingsCause("written", error));
   }
   const std::string& target = end.path;
   std::optional<SettingsFile> old = openExisting(end);

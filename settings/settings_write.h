@@ -12,38 +12,13 @@
 
 #include "platform/failure.h"
 #include "platform/system_call.h"
+#include "settings/settings_failure.h"
 
 namespace peltaro {
 
-/// Throws the Failure of a save step, naming the settings file; `cause` is
-/// the line that tells the operator what failed.
-[[noreturn]] void failSave(FailureKind kind, const char* operation, std::string cause);
-
-/// The cause of a save step that the system refused with `error`, e.g.
-/// "PELTARO.CFG could not be written: Permission denied".
-std::string saveCause(std::string_view notDone, int error);
-
-/// An open descriptor, closed when it goes; a failure of that close is no
-/// concern of the save (the one that counts is made and checked apart).
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  Descriptor& operator=(Descriptor&&) = delete;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (descriptor_ >= 0) closeDescriptor(descriptor_);
-  }
-  int get() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
-
 /// The settings file that stands before a save, open for writing.
 struct SettingsFile {
-  Descriptor writer;
+  FileDescriptor writer;
   struct stat status;
   std::string path;  ///< after every link
 };
