@@ -87,8 +87,8 @@ class ChangingSource final : public RecordSource {
   ChangingSource(Bytes file, std::map<std::int32_t, std::string> renamed)
       : file_(std::move(file)), renamed_(std::move(renamed)) {}
 
-  TransferResult readBytes(off_t offset, std::span<std::uint8_t> buffer) override {
-    const auto start = std::min(static_cast<std::size_t>(offset), file_.size());
+  TransferResult readRecords(std::int32_t first, std::span<std::uint8_t> buffer) override {
+    const auto start = std::min(static_cast<std::size_t>(recordStart(first)), file_.size());
     const std::size_t end = std::min(start + buffer.size(), file_.size());
     std::copy(file_.begin() + static_cast<std::ptrdiff_t>(start),
               file_.begin() + static_cast<std::ptrdiff_t>(end), buffer.begin());

@@ -1,7 +1,5 @@
 #include "userfile/record_blocks.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 
 #include "platform/failure.h"
@@ -12,19 +10,12 @@ namespace {
 
 constexpr std::size_t kBlockBytes = static_cast<std::size_t>(kRecordsPerBlock) * kUserRecordSize;
 
-off_t recordStart(std::int32_t n) {
-  return static_cast<off_t>(n - 1) * static_cast<off_t>(kUserRecordSize);
-}
-
 }  // namespace
 
-UserFileSource::UserFileSource(UserFile& file) : file_(file) {
-  // Only advice: a system that ignores it reads the file all the same.
-  (void)::posix_fadvise(file_.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
-}
+UserFileSource::UserFileSource(UserFile& file) : file_(file) { file_.adviseReadingInOrder(); }
 
-TransferResult UserFileSource::readBytes(off_t offset, std::span<std::uint8_t> buffer) {
-  return readFull(file_.descriptor(), buffer.data(), buffer.size(), offset);
+TransferResult UserFileSource::readRecords(std::int32_t first, std::span<std::uint8_t> buffer) {
+  return file_.readRecords(first, buffer);
 }
 
 bool UserFileSource::readRecord(std::int32_t n, UserRecord& record) {
@@ -94,7 +85,7 @@ void RecordBlocks::readBlockFrom(std::int32_t n) {
   // it is asked of readRecord, which refuses it.
   const std::int32_t records = std::min(kRecordsPerBlock, kLastRecordNumber - n + 1);
   const std::size_t bytes = static_cast<std::size_t>(records) * kUserRecordSize;
-  const TransferResult got = source_.readBytes(recordStart(n), {block_.get(), bytes});
+  const TransferResult got = source_.readRecords(n, {block_.get(), bytes});
   blockFirst_ = n;
   if (!got.complete()) {
     // Read singly, a failing record fails on its own and every record

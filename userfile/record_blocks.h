@@ -22,9 +22,10 @@ inline constexpr std::int32_t kRecordsPerBlock = 335;
 class RecordSource {
  public:
   virtual ~RecordSource() = default;
-  /// Reads `buffer.size()` bytes at byte `offset`, fewer only at the end of
-  /// the file or on an error, which the result then names.
-  virtual TransferResult readBytes(off_t offset, std::span<std::uint8_t> buffer) = 0;
+  /// Reads `buffer.size()` bytes of whole records from record `first` on,
+  /// fewer only at the end of the file or on an error, which the result then
+  /// names (UserFile::readRecords).
+  virtual TransferResult readRecords(std::int32_t first, std::span<std::uint8_t> buffer) = 0;
   /// UserFile::readRecord: throws as it does; returns false when the record
   /// was not whole (its at-end flag).
   virtual bool readRecord(std::int32_t n, UserRecord& record) = 0;
@@ -35,7 +36,7 @@ class RecordSource {
 class UserFileSource final : public RecordSource {
  public:
   explicit UserFileSource(UserFile& file);
-  TransferResult readBytes(off_t offset, std::span<std::uint8_t> buffer) override;
+  TransferResult readRecords(std::int32_t first, std::span<std::uint8_t> buffer) override;
   bool readRecord(std::int32_t n, UserRecord& record) override;
 
  private:

@@ -57,8 +57,8 @@ class FaultySource final : public RecordSource {
   FaultySource(Bytes file, std::int32_t bad, Fault fault)
       : file_(std::move(file)), bad_(bad), fault_(fault) {}
 
-  TransferResult readBytes(off_t offset, std::span<std::uint8_t> buffer) override {
-    const auto start = static_cast<std::size_t>(offset);
+  TransferResult readRecords(std::int32_t first, std::span<std::uint8_t> buffer) override {
+    const auto start = static_cast<std::size_t>(recordStart(first));
     log.push_back("block " + std::to_string(start / kUserRecordSize + 1));
     const std::size_t badStart = static_cast<std::size_t>(bad_ - 1) * kUserRecordSize;
     const std::size_t end = std::min(start + buffer.size(), file_.size());

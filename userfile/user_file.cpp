@@ -68,6 +68,24 @@ bool parentDirectoryExists(const std::string& path) {
 // What a failed pread or pwrite means.
 FailureKind transferFailure(int error) { return failureKindOf(FileStep::RecordTransfer, error); }
 
+// Makes the missing user file `resolved` (configured as `path`) an empty
+// one. Created and closed first, then opened like any existing file, so a
+// umask that makes it read-only gets the same fallbacks. O_EXCL: a dangling
+// symbolic link is not followed to create a file wherever it points, and a
+// file someone else creates meanwhile is kept.
+void createEmpty(const std::string& resolved, const std::string& path) {
+  if (!parentDirectoryExists(resolved)) {
+    throw Failure(FailureKind::PathNotFound, "open", path, systemCause(path, "opened", ENOENT));
+  }
+  const int created = openUserFile(resolved, O_WRONLY | O_CREAT | O_EXCL);
+  if (created == -1 && errno != EEXIST) {
+    throw Failure(FailureKind::CannotCreate, "open", path, systemCause(path, "created", errno));
+  }
+  if (created != -1) {
+    closeDescriptor(created);
+  }
+}
+
 }  // namespace
 
 UserFile::~UserFile() {
@@ -91,20 +109,7 @@ void UserFile::open(std::string_view configuredPath) {
   int error = 0;
   int descriptor = openWithFallbacks(resolved, error);
   if (descriptor == -1 && error == ENOENT) {
-    if (!parentDirectoryExists(resolved)) {
-      throw Failure(FailureKind::PathNotFound, "open", path, systemCause(path, "opened", error));
-    }
-    // Created and closed first, then opened like any existing file, so a
-    // umask that makes it read-only gets the same fallbacks. O_EXCL: a
-    // dangling symbolic link is not followed to create a file wherever it
-    // points, and a file someone else creates meanwhile is kept and opened.
-    const int created = openUserFile(resolved, O_WRONLY | O_CREAT | O_EXCL);
-    if (created == -1 && errno != EEXIST) {
-      throw Failure(FailureKind::CannotCreate, "open", path, systemCause(path, "created", errno));
-    }
-    if (created != -1) {
-      closeDescriptor(created);
-    }
+    createEmpty(resolved, path);
     descriptor = openWithFallbacks(resolved, error);
     if (descriptor == -1 && error == ENOENT) {
       // Still missing although the name is taken: a dangling link.
@@ -137,11 +142,10 @@ void UserFile::requireOpen(const char* operation) const {
 namespace {
 
 off_t recordOffset(std::int32_t n, const char* operation, const std::string& path) {
-  if (n < 1 || static_cast<std::uint64_t>(n - 1) * kUserRecordSize >
-                   std::numeric_limits<std::uint32_t>::max()) {
+  if (n < 1 || n > kLastRecordNumber) {
     throw Failure(FailureKind::BadRecordNumber, operation, path);
   }
-  return static_cast<off_t>(n - 1) * static_cast<off_t>(kUserRecordSize);
+  return recordStart(n);
 }
 
 std::string_view recordBytes(const UserRecord& record) {
@@ -225,6 +229,15 @@ bool UserFile::putBack(off_t offset, const Replaced& replaced, std::size_t store
   const bool grown = offset + static_cast<off_t>(stored) > replaced.fileSize;
   return !grown ||
          retryOnInterrupt([&] { return ::ftruncate(descriptor_, replaced.fileSize); }) == 0;
+}
+
+TransferResult UserFile::readRecords(std::int32_t first, std::span<std::uint8_t> buffer) const {
+  return readFull(descriptor_, buffer.data(), buffer.size(), recordStart(first));
+}
+
+void UserFile::adviseReadingInOrder() const {
+  // Only advice: a system that ignores it reads the file all the same.
+  (void)::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 void UserFile::sync() {

@@ -3,15 +3,26 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/system_call.h"
 #include "userfile/user_record.h"
 
 namespace peltaro {
 
-/// The highest record number whose byte offset fits in 32 bits.
-inline constexpr std::int32_t kLastRecordNumber = 2740886;
+/// The highest record number whose byte offset fits in 32 bits, as the
+/// host's offsets do: 2740886.
+inline constexpr std::int32_t kLastRecordNumber =
+    static_cast<std::int32_t>(std::numeric_limits<std::uint32_t>::max() / kUserRecordSize) + 1;
+
+/// The byte at which record `n` (from 1) starts: records follow each other
+/// from byte 0.
+constexpr off_t recordStart(std::int32_t n) {
+  return static_cast<off_t>(n - 1) * static_cast<off_t>(kUserRecordSize);
+}
 
 /// The user file opened for random access by record number from 1, with the
 /// at-end flag of the last read. Every failure throws Failure whose `file` is
@@ -58,9 +69,14 @@ class UserFile {
   /// Whether a file is open.
   bool isOpen() const { return descriptor_ != -1; }
 
-  /// The open file's descriptor, for reads of many records at once; -1 when
-  /// no file is open.
-  int descriptor() const { return descriptor_; }
+  /// Reads whole records from record `first` on into `buffer`, in one
+  /// transfer straight from the file: all of it, fewer bytes only at the end
+  /// of the file or on an error, which the result names (readRecord tells a
+  /// record's failure). Leaves the at-end flag alone.
+  TransferResult readRecords(std::int32_t first, std::span<std::uint8_t> buffer) const;
+
+  /// Tells the system that the file is about to be read front to back.
+  void adviseReadingInOrder() const;
 
  private:
   // The bytes a record write is about to replace, and the file's size then.
