@@ -168,6 +168,13 @@ TEST(UpdateRun, AFailureScreenNamesWhatReallyFailedUnderItsMessage) {
        "PELTARO.CFG ended before the time left."},
       {"four items", false, "USERS.DAT\r\nGUEST\r\n60\r\n100\r\n\x1a", harness::kSettingsScreen,
        "PELTARO.CFG ended before the password."},
+      // A number item that no single-precision number can hold.
+      {"time left too large", false, "USERS.DAT\r\nGUEST\r\n1E39\r\n100\r\nPW\r\n",
+       harness::kSettingsScreen,
+       "PELTARO.CFG holds no readable number for the time left: 1E39 (Overflow)"},
+      {"credits of a wrong type", false, "USERS.DAT\r\nGUEST\r\n60\r\n40000%\r\nPW\r\n",
+       harness::kSettingsScreen,
+       "PELTARO.CFG holds no readable number for the credits: 40000% (Type mismatch)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -59,8 +60,9 @@ int radixDigit(char c, int base) {
 // `file` so that a number item of a file names where it failed.
 class NumberScanner {
  public:
-  NumberScanner(std::string_view text, const char* operation, const std::string& file)
-      : text_(text), operation_(operation), file_(file) {}
+  NumberScanner(std::string_view text, const char* operation, const std::string& file,
+                std::string_view cause = {})
+      : text_(text), operation_(operation), file_(file), cause_(cause) {}
 
   NumberReading read() {
     while (more() && isSkippedAround(current())) ++position_;
@@ -73,7 +75,13 @@ class NumberScanner {
   bool more() const { return position_ < text_.size(); }
   char current() const { return text_[position_]; }
 
-  [[noreturn]] void fail(FailureKind kind) const { throw Failure(kind, operation_, file_); }
+  [[noreturn]] void fail(FailureKind kind) const {
+    std::string cause;
+    if (!cause_.empty()) {
+      cause = std::string(cause_) + " (" + std::string(failureMessage(kind)) + ")";
+    }
+    throw Failure(kind, operation_, file_, std::move(cause));
+  }
 
   // Takes the current character and the ignored ones after it.
   void step() {
@@ -219,6 +227,7 @@ class NumberScanner {
   std::string_view text_;
   const char* operation_;
   const std::string& file_;
+  std::string_view cause_;
   std::size_t position_ = 0;
 };
 
@@ -229,8 +238,9 @@ NumberReading parseNumber(std::string_view text) {
   return NumberScanner(text, "parseNumber", noFile).read();
 }
 
-NumberReading parseNumber(std::string_view text, const char* operation, const std::string& file) {
-  return NumberScanner(text, operation, file).read();
+NumberReading parseNumber(std::string_view text, const char* operation, const std::string& file,
+                          std::string_view cause) {
+  return NumberScanner(text, operation, file, cause).read();
 }
 
 }  // namespace peltaro

@@ -23,7 +23,10 @@ struct NumberReading {
 /// Failure(TypeMismatch) for a suffix the value does not allow.
 NumberReading parseNumber(std::string_view text);
 
-/// parseNumber for a reader of files: its failures name `operation` and `file`.
-NumberReading parseNumber(std::string_view text, const char* operation, const std::string& file);
+/// parseNumber for a reader of files: its failures name `operation` and
+/// `file`, and carry `cause` (what was read, and from where) followed by the
+/// failure's words, e.g. "... for the credits: 1E39 (Overflow)".
+NumberReading parseNumber(std::string_view text, const char* operation, const std::string& file,
+                          std::string_view cause = {});
 
 }  // namespace peltaro

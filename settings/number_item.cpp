@@ -34,7 +34,7 @@ float readNumberItem(TextReader& reader) {
   } else {
     reader.skipLineEnd();
   }
-  return parseNumber(item, "readNumberItem", reader.fileName()).value;
+  return parseNumber(item, "readNumberItem", reader.fileName(), reader.numberCause(item)).value;
 }
 
 }  // namespace peltaro

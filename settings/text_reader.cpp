@@ -52,6 +52,12 @@ std::string TextReader::endCause() const {
   return fileName_ + " ended before " + std::string(itemName_) + ".";
 }
 
+std::string TextReader::numberCause(std::string_view item) const {
+  if (fileName_.empty() || itemName_.empty()) return {};
+  return fileName_ + " holds no readable number for " + std::string(itemName_) + ": " +
+         std::string(item);
+}
+
 bool TextReader::fill() {
   // Once the physical end has been met it is not asked for again, so a file
   // that grows meanwhile still reads as ended.

@@ -49,6 +49,10 @@ class TextReader {
   /// The line that says the file ended before the named item, e.g.
   /// "PELTARO.CFG ended before the credits."; empty without a file or name.
   std::string endCause() const;
+  /// The start of the line that says the named item is no number, e.g.
+  /// "PELTARO.CFG holds no readable number for the credits: 1E39"; empty
+  /// without a file or name.
+  std::string numberCause(std::string_view item) const;
 
  private:
   static constexpr std::size_t kBufferSize = 512;
