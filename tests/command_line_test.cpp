@@ -1,11 +1,13 @@
 // The built program asked for help or its version, and on a terminal that
 // cannot address the cursor.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
 
 #include "testing/program_fixture.h"
+#include "tests/harness/process_state.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
@@ -149,6 +151,42 @@ TEST(DumbTerminal, CtrlCBreaksAnEntryAndConfirmsAtTheQuestion) {
     EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
     EXPECT_NE(session.output().find(c.shown), std::string::npos) << session.output();
     EXPECT_EQ(std::filesystem::exists(dir / "PELTARO.CFG"), c.saved);
+  }
+}
+
+// The dialogue on a plain-lines terminal, started with INT ignored, gets an
+// INT in its first entry: from the terminal's Ctrl-C, or from kill.
+void interruptTheFirstEntryWithIntIgnored(bool fromTheKey) {
+  TempDir dir;
+  writeFile(dir / "USERS.DAT", "");
+  PtySession session(PtyOptions{.argv = {"sh", "-c",
+                                         "trap '' INT; echo $$ > pid; exec " +
+                                             harness::shellQuote(PELTARO_BINARY) + " CONFIG"},
+                                .workingDirectory = dir.path(),
+                                .term = "dumb"});
+  ASSERT_TRUE(session.waitForOutput("USERS.DAT file       : ", 20s)) << session.output();
+  if (fromTheKey) {
+    session.write("\x03");
+  } else {
+    const pid_t pid = harness::processIdIn(dir / "pid", 20s);
+    ASSERT_TRUE(harness::waitForInputWait(pid, PELTARO_BINARY, 20s));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+  }
+  session.write("users.dat\rguest\r60\r100\rpw\r");
+  ASSERT_TRUE(session.waitForOutput(harness::kQuestion, 20s)) << session.output();
+  session.write("y\r");
+  EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
+  EXPECT_EQ(session.output().find("*Break*"), std::string::npos) << session.output();
+  EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kSettings);
+}
+
+// An INT the parent set to be ignored stays ignored on a plain-lines
+// terminal: neither the terminal's Ctrl-C nor an INT from kill breaks the
+// entry, and the dialogue goes on to save.
+TEST(DumbTerminal, AnInterruptTheParentIgnoredStaysIgnored) {
+  for (const bool fromTheKey : {true, false}) {
+    SCOPED_TRACE(fromTheKey ? "Ctrl-C" : "kill -INT");
+    interruptTheFirstEntryWithIntIgnored(fromTheKey);
   }
 }
 
