@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/utf8_encoding.h"
+
 namespace peltaro {
 namespace {
 
@@ -56,28 +58,10 @@ constexpr std::pair<char32_t, std::uint8_t> kAliases[] = {
     {U'\u25C0', 0x11},
 };
 
-constexpr std::size_t kMaxGlyphBytes = 3;
-
 struct GlyphTable {
-  std::array<std::array<char, kMaxGlyphBytes>, 256> bytes{};
+  std::array<std::array<char, kMaxUtf8Bytes>, 256> bytes{};
   std::array<std::uint8_t, 256> length{};
 };
-
-constexpr std::size_t encodeUtf8(char32_t c, std::array<char, kMaxGlyphBytes>& out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return 3;
-}
 
 constexpr GlyphTable makeGlyphTable() {
   GlyphTable table;

@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/utf8_encoding.h"
+
 namespace peltaro {
 namespace {
 
@@ -33,16 +35,8 @@ std::string normalised(std::string_view name) {
 }
 
 void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  std::array<char, kMaxUtf8Bytes> bytes{};
+  out.append(bytes.data(), encodeUtf8(c, bytes));
 }
 
 }  // namespace
