@@ -8,6 +8,7 @@
 
 #include "console/cell.h"
 #include "console/screen_image.h"
+#include "tests/harness/screen_texts.h"
 
 namespace peltaro {
 namespace {
@@ -59,7 +60,7 @@ Picture expectedForm() {
     std::uint8_t boxAttribute;
   };
   const Field fields[] = {
-      {8, "Enter path to your USERS.DAT file", 0x3B, ' ', 0x4B},
+      {8, harness::kFormShown, 0x3B, ' ', 0x4B},
       {11, "Enter the REAL NAME of the guest user", 0x1C, kFullBlock, 0x33},
       {14, "Reset the guest users 'time left' to?", 0x2A, ' ', 0x7A},
       {17, "How many CREDITS should the guest get?", 0x57, ' ', 0x17},

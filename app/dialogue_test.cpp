@@ -6,6 +6,7 @@
 
 #include "app/builtin_form.h"
 #include "testing/program_fixture.h"
+#include "tests/harness/screen_texts.h"
 
 namespace peltaro {
 namespace {
@@ -160,7 +161,7 @@ TEST(Dialogue, BreakInAFieldEndsWithoutSaving) {
   EXPECT_EQ(run.run("CONFIG").signal, 0);
   EXPECT_EQ(run.device.keysLeft(), 0u);
   EXPECT_EQ(run.row(8).substr(46, 10), "abc*Break*");
-  EXPECT_EQ(run.row(9).substr(0, 31), "Hit any key to return to system");
+  EXPECT_EQ(run.row(9).substr(0, 31), harness::kHitAnyKey);
   EXPECT_EQ(run.console.screen().cursorRow(), 10);
   EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), "old");
 }

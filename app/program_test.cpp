@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/termination.h"
 #include "testing/program_fixture.h"
+#include "tests/harness/screen_texts.h"
 
 namespace peltaro {
 namespace {
@@ -41,7 +42,7 @@ TEST(Program, AnExceptionWithNoTrapBecomesTheUntrappedReport) {
   EXPECT_EQ(program.run("").signal, 0);
   // The banner's first line end failed before any trap was armed.
   EXPECT_EQ(rowText(console.screen(), 2), "Out of memory in program");
-  EXPECT_EQ(rowText(console.screen(), 4), "Hit any key to return to system");
+  EXPECT_EQ(rowText(console.screen(), 4), harness::kHitAnyKey);
   EXPECT_EQ(device.keysLeft(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/program_fixture.h"
+#include "tests/harness/screen_texts.h"
 #include "userfile/record_blocks.h"
 
 namespace peltaro {
@@ -62,7 +63,7 @@ TEST(UpdateRun, ResetsOnlyTheGuestFieldsOfTheFirstMatchFromRecordTwo) {
                          "Searching for the guest user....",
                          "Updating the guest user's account....",
                          "",
-                         "All done!!!!"};
+                         harness::kAllDone};
   for (int row = 1; row <= 9; ++row) EXPECT_EQ(run.row(row), lines[row - 1]) << row;
   const Screen& screen = run.console.screen();
   struct {
@@ -84,7 +85,7 @@ TEST(UpdateRun, APasswordOfTwentyCharactersIsWritten) {
                      settingsFile("USERS.DAT", "GUEST", "60", "100", password));
   ProgramRun run;
   run.run("");
-  EXPECT_EQ(run.row(9), "All done!!!!");
+  EXPECT_EQ(run.row(9), harness::kAllDone);
   EXPECT_EQ(
       recordBytes(harness::readFile(dir / "USERS.DAT"), 2).substr(kPasswordOffset, kPasswordSize),
       "\x14" + password);
@@ -231,7 +232,7 @@ TEST(UpdateRun, FindsTheFirstGuestWhereverItLiesInABlock) {
       const bool same = recordBytes(after, number) == recordBytes(before, number);
       ASSERT_EQ(same, number != c.changed) << "record " << number;
     }
-    EXPECT_EQ(run.row(9), c.changed == 0 ? "" : "All done!!!!");
+    EXPECT_EQ(run.row(9), c.changed == 0 ? "" : harness::kAllDone);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/harness/process_state.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro {
@@ -95,7 +96,7 @@ TEST(DumbTerminal, TheDialogueInPlainLines) {
     ASSERT_TRUE(session.waitForOutput(entry.label, 20s)) << session.output();
     session.write(entry.line);
   }
-  ASSERT_TRUE(session.waitForOutput("Is this OK (Y/n) ? : ", 20s));
+  ASSERT_TRUE(session.waitForOutput(harness::kQuestion, 20s));
   session.write("y\r");
   EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));
   const std::string output = session.output();
@@ -105,7 +106,7 @@ TEST(DumbTerminal, TheDialogueInPlainLines) {
   EXPECT_NE(output.find("Guest Users Name :" + std::string(31, ' ') + "GUEST\r\r\n"),
             std::string::npos)
       << output;
-  EXPECT_NE(output.find("All done!!!!   Thanks for using PELTARO"), std::string::npos) << output;
+  EXPECT_NE(output.find(harness::kSavedLine), std::string::npos) << output;
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kSettings);
 }
 
@@ -145,7 +146,7 @@ TEST(DumbTerminal, CtrlCBreaksAnEntryAndConfirmsAtTheQuestion) {
     ASSERT_TRUE(session.waitForOutput("USERS.DAT file       : ", 20s)) << session.output();
     for (int i = 0; i < c.entriesBefore; ++i) session.write(entries[i]);
     if (c.entriesBefore > 0) {
-      ASSERT_TRUE(session.waitForOutput("Is this OK (Y/n) ? : ", 20s)) << session.output();
+      ASSERT_TRUE(session.waitForOutput(harness::kQuestion, 20s)) << session.output();
     }
     session.write("abc\x03");
     EXPECT_EQ(session.waitForExit(20s), (ExitStatus{Ending::Exited, 0}));

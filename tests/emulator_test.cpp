@@ -13,6 +13,7 @@
 
 #include "tests/harness/run_command.h"
 #include "tests/harness/screen_terminal.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/text_terminal.h"
 #include "tests/harness/xterm_terminal.h"
@@ -107,7 +108,7 @@ void expectCtrlCToEndCleanly(const std::vector<Keys>& abcThenCtrlC) {
   ASSERT_TRUE(terminal.waitFor("Enter path", kTimeout));
   give(terminal, abcThenCtrlC);
   ASSERT_TRUE(terminal.waitFor("abc*Break*", kTimeout));
-  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system", kTimeout));
+  ASSERT_TRUE(terminal.waitFor(harness::kHitAnyKey, kTimeout));
   // Keys typed during the short pause are thrown away, so press until one counts.
   for (int press = 0; press < 100 && !terminal.command().exited(); ++press) {
     terminal.type("x");
@@ -145,13 +146,13 @@ void expectAWholeDialogue(const std::vector<DialogueStep>& steps, LastScreen las
       ASSERT_TRUE(terminal.waitFor(step.shows, kTimeout));
     }
   }
-  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :", kTimeout));
+  ASSERT_TRUE(terminal.waitFor(harness::kQuestion, kTimeout));
   EXPECT_TRUE(terminal.waitFor("GUEST USER", kTimeout));
 
   terminal.type("y");
   ASSERT_NO_FATAL_FAILURE(expectACleanEnd(terminal));
   if (lastScreen == LastScreen::Kept) {
-    EXPECT_TRUE(terminal.waitFor("All done!!!!   Thanks for using PELTARO", kTimeout));
+    EXPECT_TRUE(terminal.waitFor(harness::kSavedLine, kTimeout));
   }
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"), kExpectedSettings);
 }

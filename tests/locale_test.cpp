@@ -10,6 +10,7 @@
 #include "tests/harness/pty_session.h"
 #include "tests/harness/recorded_command.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
 
@@ -72,7 +73,7 @@ TEST(Locale, TheCLocaleSendsNoByteFrom0x80) {
   session.write("ab\x1b[Dc\x1b[D\x1b[D\x1b[2~x");
   ASSERT_TRUE(session.waitForOutput("x", kTimeout));
   session.write("\x03");
-  ASSERT_TRUE(session.waitForOutput("Hit any key to return to system", kTimeout));
+  ASSERT_TRUE(session.waitForOutput(harness::kHitAnyKey, kTimeout));
   EXPECT_NE(session.output().find("\x1b(0"), std::string::npos);
   EXPECT_FALSE(hasByteFrom0x80(session.output()));
 }
@@ -108,7 +109,7 @@ TEST(Locale, ALatin1LocaleReadsAndShowsTypedBytesInLatin1) {
   session.write("\xE9t\xE9\r");
   ASSERT_TRUE(session.waitForOutput("\xE9t\xE9", kTimeout));
   session.write("60\r100\rpw\r");
-  ASSERT_TRUE(session.waitForOutput("Is this OK (Y/n) ? :", kTimeout));
+  ASSERT_TRUE(session.waitForOutput(harness::kQuestion, kTimeout));
   session.write("y");
   EXPECT_EQ(session.waitForExit(kTimeout), (harness::ExitStatus{harness::Ending::Exited, 0}));
   EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"),

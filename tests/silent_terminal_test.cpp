@@ -16,6 +16,7 @@
 
 #include "tests/faults/fault_run.h"
 #include "tests/harness/recorded_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 
 namespace peltaro {
@@ -117,7 +118,7 @@ TEST(SilentTerminal, TheUpdateRunAsksNothing) {
   harness::writeFile(dir / "PELTARO.CFG", faults::kDialogueSettings);
   SilentTerminal terminal(dir.path(), "");
   ASSERT_TRUE(terminal.started());
-  ASSERT_TRUE(terminal.waitFor("All done!!!!"));
+  ASSERT_TRUE(terminal.waitFor(harness::kAllDone));
   const int status = terminal.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -143,7 +144,7 @@ TEST(SilentTerminal, ALateAnswerIsNoKey) {
     for (const char* field : {"users.dat\r", "guest\r", "60\r", "100\r", "pw\r"}) {
       terminal.type(field);
     }
-    ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :"));
+    ASSERT_TRUE(terminal.waitFor(harness::kQuestion));
     if (atTheQuestion) terminal.type(lateAnswer[1]);
     // Declined, the dialogue starts over and shows the cursor in its first
     // field; TERM ends it there.

@@ -15,6 +15,7 @@
 #include "testing/program_fixture.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
 
@@ -56,7 +57,7 @@ TEST(Terminal, AWholeDialogueTypedWithEditingKeys) {
   std::filesystem::create_directory(dir / "host");
   writeFile(dir / "host" / "users.dat", "");
   TmuxTerminal terminal(inDirectory(dir, "CONFIG"));
-  ASSERT_TRUE(terminal.waitFor("Enter path to your USERS.DAT file"));
+  ASSERT_TRUE(terminal.waitFor(harness::kFormShown));
 
   const harness::Screen form = terminal.capture();
   EXPECT_EQ(form.text(3), "                   - PELTARO v1.00 Configuration Program -");
@@ -94,7 +95,7 @@ TEST(Terminal, AWholeDialogueTypedWithEditingKeys) {
   terminal.sendKeys("Enter");
   terminal.sendText("secret");
   terminal.sendKeys("Enter");
-  ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :"));
+  ASSERT_TRUE(terminal.waitFor(harness::kQuestion));
 
   const harness::Screen summary = terminal.capture();
   EXPECT_EQ(summary.text(3, 1, 60),
@@ -109,7 +110,7 @@ TEST(Terminal, AWholeDialogueTypedWithEditingKeys) {
   EXPECT_EQ(terminal.exitCode(), 0);
   EXPECT_EQ(terminal.sttyAfter(), terminal.sttyBefore());
   const harness::Screen end = terminal.capture();
-  EXPECT_EQ(end.text(2), "All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
+  EXPECT_EQ(end.text(2), harness::kSavedLine);
   EXPECT_EQ(end.cursor, (harness::CursorState{5, 1, true}));
   EXPECT_EQ(readFile(dir / "PELTARO.CFG"),
             "HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n");
@@ -135,10 +136,10 @@ TEST(Terminal, BreakInAFieldPromptsForAKeyAndSavesNothing) {
   ASSERT_TRUE(terminal.waitFor("Enter path"));
   terminal.sendText("abc");
   terminal.sendKeys("C-c");
-  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system"));
+  ASSERT_TRUE(terminal.waitFor(harness::kHitAnyKey));
   const harness::Screen screen = terminal.capture();
   EXPECT_EQ(screen.text(8, 47, 56), "abc*Break*");
-  EXPECT_EQ(screen.text(9, 1, 31), "Hit any key to return to system");
+  EXPECT_EQ(screen.text(9, 1, 31), harness::kHitAnyKey);
   ASSERT_NO_FATAL_FAILURE(expectAKeyToReturnToTheSystem(terminal));
   EXPECT_EQ(terminal.capture().cursor, (harness::CursorState{10, 1, true}));
   EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
@@ -160,7 +161,7 @@ TEST(Terminal, ASmallTerminalShowsTheSizeNoticeInsteadOfPartOfTheForm) {
   }
   terminal.sendText("abc");
   terminal.sendKeys("C-c");
-  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system"));
+  ASSERT_TRUE(terminal.waitFor(harness::kHitAnyKey));
   EXPECT_FALSE(terminal.capture().contains("Form needs"));
   ASSERT_NO_FATAL_FAILURE(expectAKeyToReturnToTheSystem(terminal));
 }
@@ -179,7 +180,7 @@ TEST(Terminal, ASmallTerminalShowsTheLastLinesOfTheUpdateRun) {
   const harness::Screen screen = terminal.capture();
   EXPECT_EQ(screen.text(2), "Reading the config file....");
   EXPECT_EQ(screen.text(5), "Updating the guest user's account....");
-  EXPECT_EQ(screen.text(7), "All done!!!!");
+  EXPECT_EQ(screen.text(7), harness::kAllDone);
   EXPECT_EQ(screen.cursor, (harness::CursorState{8, 1, true}));
 }
 
@@ -210,11 +211,10 @@ TEST(Terminal, At80x24TheFormAndItsEndingShowWhole) {
       terminal.sendText(entry);
       terminal.sendKeys("Enter");
     }
-    ASSERT_TRUE(terminal.waitFor("Is this OK (Y/n) ? :"));
+    ASSERT_TRUE(terminal.waitFor(harness::kQuestion));
     terminal.sendText("y");
     ASSERT_TRUE(terminal.waitForExit());
-    EXPECT_EQ(terminal.capture().text(2),
-              "All done!!!!   Thanks for using PELTARO, by Tambrelwicker");
+    EXPECT_EQ(terminal.capture().text(2), harness::kSavedLine);
     EXPECT_EQ(readFile(dir / "PELTARO.CFG"), "USERS.DAT\r\nGUEST\r\n 60 \r\n 100 \r\nPW\r\n");
   }
 }
@@ -239,7 +239,7 @@ TEST(Terminal, TheLinuxConsolesKeysFollowTerm) {
     terminal.sendHex("\x1b[P");
     terminal.sendText("d");
     if (row.breaks) {
-      EXPECT_TRUE(terminal.waitFor("Hit any key to return to system"));
+      EXPECT_TRUE(terminal.waitFor(harness::kHitAnyKey));
       EXPECT_EQ(terminal.capture().text(8, 47, 56), "abc*Break*");
     } else {
       EXPECT_TRUE(terminal.waitFor("abcd"));
@@ -301,7 +301,7 @@ TEST(Terminal, UpdateRunProgressLinesInTheirColours) {
                          {6, 1, "S", 9, 0},
                          {7, 1, "U", 6, 0},
                          {9, 1, "A", 15, 0}});
-  EXPECT_EQ(screen.text(9), "All done!!!!");
+  EXPECT_EQ(screen.text(9), harness::kAllDone);
   EXPECT_EQ(screen.cursor, (harness::CursorState{10, 1, true}));
 }
 

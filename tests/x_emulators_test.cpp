@@ -11,6 +11,7 @@
 
 #include "tests/harness/marked_processes.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/x_emulator.h"
 
@@ -138,11 +139,11 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
   XEmulator& terminal = *started;
   const std::string run = terminal.run();
   const std::string display = terminal.displayName();
-  ASSERT_TRUE(terminal.waitForOutput("Enter path to your USERS.DAT file", kTimeout));
+  ASSERT_TRUE(terminal.waitForOutput(harness::kFormShown, kTimeout));
   typePath(terminal);
   typeRealName(terminal, emulator);
   typeOnTheKeypad(terminal, emulator);
-  ASSERT_TRUE(terminal.waitForOutput("Is this OK (Y/n) ? :", kTimeout));
+  ASSERT_TRUE(terminal.waitForOutput(harness::kQuestion, kTimeout));
   terminal.type("y");
   ASSERT_TRUE(terminal.waitForExit(kTimeout));
   EXPECT_EQ(terminal.command().exitCode(), 0);

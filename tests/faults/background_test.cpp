@@ -14,6 +14,7 @@
 #include "tests/faults/fault_run.h"
 #include "tests/harness/polling.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
 
@@ -107,7 +108,8 @@ TEST(Background, ANohupUpdateRunFinishesAfterTheTerminalHasGone) {
   ASSERT_GE(reader, 0);
   pollfd held{reader, POLLIN, 0};
   const bool came = ::poll(&held, 1, static_cast<int>(kWait.count())) > 0;
-  ASSERT_TRUE(harness::pollUntil([&] { return holds(dir / "out", "All done!!!!"); }, kWait, kPoll))
+  ASSERT_TRUE(
+      harness::pollUntil([&] { return holds(dir / "out", harness::kAllDone); }, kWait, kPoll))
       << (std::filesystem::exists(dir / "out") ? readFile(dir / "out") : "no output");
   ::close(reader);
   EXPECT_TRUE(came);

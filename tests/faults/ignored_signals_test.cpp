@@ -12,6 +12,7 @@
 
 #include "tests/faults/fault_run.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
 
@@ -83,7 +84,7 @@ Outcome runOnAPlainLinesTerminal(Work work, const std::filesystem::path& dir) {
   }
   if (!terminal.waitForExit(kWait)) return {};
   const std::string sent = std::filesystem::exists(log) ? readFile(log) : "";
-  return {terminal.exitCode(), terminal.capture().contains("All done!!!!"),
+  return {terminal.exitCode(), terminal.capture().contains(harness::kAllDone),
           static_cast<int>(std::count(sent.begin(), sent.end(), '\n'))};
 }
 

@@ -21,6 +21,7 @@
 #include "tests/harness/polling.h"
 #include "tests/harness/process_state.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
 #include "userfile/user_record.h"
@@ -208,7 +209,7 @@ TEST(PromptEnding, TermBeforeOrDuringTheRecordWrite) {
       ASSERT_TRUE(held.terminateWhenHeld(programId(dir)));
 
       ASSERT_NO_FATAL_FAILURE(expectEndedByTerm(terminal));
-      EXPECT_EQ(terminal.capture().contains("All done!!!!"), row.written);
+      EXPECT_EQ(terminal.capture().contains(harness::kAllDone), row.written);
       const std::string users = harness::readFile(dir / "USERS.DAT");
       EXPECT_TRUE(users == (row.written ? usersAfter() : usersBefore()))
           << (row.written ? "not written" : "written");
@@ -248,8 +249,8 @@ TEST(PromptEnding, TermDuringTheSaveLeavesTheOldFileOrTheNewOne) {
         options.command = programCommand(dir, held.environment() + " TERM=dumb", "CONFIG");
       }
       TmuxTerminal terminal(options);
-      ASSERT_TRUE(terminal.waitFor(
-          plainLines ? "Unsupported Video Mode" : "Enter path to your USERS.DAT file", kWait));
+      ASSERT_TRUE(
+          terminal.waitFor(plainLines ? "Unsupported Video Mode" : harness::kFormShown, kWait));
       for (const char* field : {"users.dat", "guest", "60", "100", "pw"}) {
         terminal.sendText(field);
         terminal.sendKeys("Enter");

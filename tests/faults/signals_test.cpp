@@ -18,6 +18,7 @@
 #include "tests/harness/process_state.h"
 #include "tests/harness/pty_session.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
 
@@ -467,7 +468,7 @@ TEST(Signals, AStopAsTheModesChangeLeavesTheShellItsTerminal) {
       (void)harness::pollUntil([&] { return processState(pid) != 'T'; }, kWait, kPoll);
     }
     EXPECT_EQ(stops, 1) << "the stops before and after the change count as one";
-    ASSERT_TRUE(terminal.waitFor("All done!!!!", kWait));
+    ASSERT_TRUE(terminal.waitFor(harness::kAllDone, kWait));
     EXPECT_EQ(sttyOf(tty), terminal.sttyBefore());
     EXPECT_EQ(harness::readFile(dir / "USERS.DAT"), faults::usersAfter());
   }
@@ -507,13 +508,13 @@ TEST(Signals, AStopDuringTheRecordWriteIsRedrawnAfterFg) {
   // its hold fails the test instead of hanging it.
   const int reader = ::open(hold.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_TRUE(terminal.waitFor("All done!!!!", kWait));
+  ASSERT_TRUE(terminal.waitFor(harness::kAllDone, kWait));
   ::close(reader);
   const harness::Screen screen = terminal.capture();
   EXPECT_FALSE(screen.contains("Stopped")) << screen.dump();
   EXPECT_EQ(screen.text(2), "- PELTARO v1.00 -  By Tambrelwicker");
   EXPECT_EQ(screen.text(7), "Updating the guest user's account....");
-  EXPECT_EQ(screen.text(9), "All done!!!!");
+  EXPECT_EQ(screen.text(9), harness::kAllDone);
   EXPECT_TRUE(harness::readFile(dir / "USERS.DAT") == faults::usersAfter())
       << "the guest was not reset";
 }

@@ -6,6 +6,7 @@
 
 #include "tests/faults/fault_run.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux_terminal.h"
 
@@ -72,7 +73,7 @@ TEST(TerminalSetup, AnUpdateRunWhoseTerminalCannotBeSetUpRunsWithoutIt) {
   EXPECT_EQ(terminal.exitCode(), 0);
   const harness::Screen screen = terminal.capture();
   EXPECT_EQ(screen.text(2), "- PELTARO v1.00 -  By Tambrelwicker");
-  EXPECT_EQ(screen.text(9), "All done!!!!");
+  EXPECT_EQ(screen.text(9), harness::kAllDone);
   EXPECT_EQ(harness::readFile(dir / "errors"), "");
   EXPECT_TRUE(harness::readFile(dir / "USERS.DAT") == faults::usersAfter())
       << "the guest was not reset";

@@ -20,6 +20,8 @@ inline constexpr const char* kFormShown = "Enter path to your USERS.DAT file";
 inline constexpr const char* kHitAnyKey = "Hit any key to return to system";
 /// The question after the dialogue's entries, as its row shows it.
 inline constexpr const char* kQuestion = "Is this OK (Y/n) ? :";
+/// What a completed save's line starts with and a completed update run ends with.
+inline constexpr const char* kAllDone = "All done!!!!";
 /// The line after a completed save.
 inline constexpr const char* kSavedLine =
     "All done!!!!   Thanks for using PELTARO, by Tambrelwicker";

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen_texts.h"
 #include "tests/harness/temp_dir.h"
 #include "tools/sample/record_report.h"
 #include "tools/sample/sample_user_file.h"
@@ -144,7 +145,7 @@ TEST(SampleCommand, TheGuestRecordAfterAConfigurationAndAnUpdateRun) {
   const auto updated =
       harness::runCommand({"setsid", "-w", "sh", "-c", cd + peltaro + " < /dev/null"});
   ASSERT_EQ(updated.exitCode, 0);
-  ASSERT_NE(updated.output.find("All done!!!!"), std::string::npos) << updated.output;
+  ASSERT_NE(updated.output.find(harness::kAllDone), std::string::npos) << updated.output;
 
   const Outcome shown = runSample({"show", (dir / "USERS.DAT").string(), "3"});
   EXPECT_EQ(shown.exitCode, kSampleSucceeded);
@@ -204,7 +205,7 @@ TEST(SampleCommand, TheDocumentedSinglePrecisionExampleIsWhatTheProgramDoes) {
                                                    "\\nsecret\\ny' | " + peltaro + " CONFIG"});
   ASSERT_EQ(configured.exitCode, 0);
   const auto summary = configured.output.find("Guest Users Name :");
-  const auto question = configured.output.find("Is this OK (Y/n) ? : ");
+  const auto question = configured.output.find(harness::kQuestion);
   ASSERT_LT(summary, question) << configured.output;
   const std::string summaryText = configured.output.substr(summary, question - summary);
   const auto credits = summaryText.find("Set Guest's CREDIT's to :");
@@ -218,7 +219,7 @@ TEST(SampleCommand, TheDocumentedSinglePrecisionExampleIsWhatTheProgramDoes) {
 
   const auto updated =
       harness::runCommand({"setsid", "-w", "sh", "-c", cd + peltaro + " < /dev/null"});
-  ASSERT_NE(updated.output.find("All done!!!!"), std::string::npos) << updated.output;
+  ASSERT_NE(updated.output.find(harness::kAllDone), std::string::npos) << updated.output;
   const Outcome record = runSample({"show", (dir / "USERS.DAT").string(), "3"});
   const auto field = record.output.find("  1551  credits ");
   ASSERT_NE(field, std::string::npos) << record.output;
