@@ -154,6 +154,13 @@ constexpr std::string_view kGreeting = "Hi←";
 // that went wrong.
 enum ChildResult { kOk = 0, kNoTerminal = 2, kWrongRead = 3, kWrongSignal = 4, kWrongReply = 5 };
 
+// Waits for `child` to end, which it must do by exiting with kOk.
+void expectExitsOk(PtyChild& child) {
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kOk);
+}
+
 TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   PtyChild child([] {
     auto terminal = Terminal::open();
@@ -174,9 +181,7 @@ TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
   child.type("q\r");
-  const int status = child.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
   EXPECT_TRUE(child.settingsAsBefore());
   const std::string& out = child.output();
   EXPECT_TRUE(out.starts_with(kKeyModes)) << out;
@@ -200,9 +205,7 @@ TEST(TerminalTest, AFrameThatOnlyHidesTheCursorIsDrawnWithTheNext) {
     return kOk;
   });
   ASSERT_TRUE(child.started());
-  const int status = child.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
   const std::string& out = child.output();
   const std::size_t greeting = out.find(kGreeting);
   ASSERT_NE(greeting, std::string::npos) << out;
@@ -228,9 +231,7 @@ TEST(TerminalTest, SynchronizedUpdatesPairExactly) {
     return kOk;
   });
   ASSERT_TRUE(child.started());
-  const int status = child.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
   const std::string& out = child.output();
   EXPECT_NE(out.find("\x1b[?2026h"), std::string::npos) << out;
   EXPECT_TRUE(updatesPair(out)) << out;
@@ -294,9 +295,7 @@ TEST(TerminalTest, ResizeAndStopRedrawTheWholeFrame) {
   EXPECT_TRUE(child.waitFor(kGreeting)) << child.output();
   EXPECT_FALSE(child.settingsAsBefore());
   child.type("q");
-  const int status = child.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
   EXPECT_TRUE(child.settingsAsBefore());
 }
 
@@ -315,9 +314,7 @@ TEST(TerminalTest, AResizeOrContinueBetweenWaitsRedrawsTheNextFrame) {
       return kOk;
     });
     ASSERT_TRUE(child.started());
-    const int status = child.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kOk);
+    ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
     const std::string& out = child.output();
     const std::size_t first = out.find(kGreeting);
     ASSERT_NE(first, std::string::npos) << out;
@@ -355,9 +352,7 @@ TEST(InterruptKeyTest, TellsTheTerminalsCtrlCFromAKillAndFromInput) {
     } else {
       child.type(c.typed);
     }
-    const int status = child.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kOk);
+    ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
   }
 }
 
@@ -396,9 +391,7 @@ TEST(TerminalTest, ASmallTerminalShowsTheSizeNoticeUntilItGrows) {
   child.resize(big);
   EXPECT_TRUE(child.waitFor(frameDrawn)) << child.output();
   child.type("q");
-  const int status = child.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
 }
 
 // The device asks the terminal where its cursor is; keys typed before the
@@ -427,9 +420,7 @@ TEST(TerminalTest, CursorQueryKeepsTypedKeysAndGivesUpWithoutAnswer) {
   child.clearOutput();
   ASSERT_TRUE(child.waitFor("gave up")) << child.output();
   child.type("\x1b[1;2Rq");
-  const int status = child.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kOk);
+  ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
 }
 
 }  // namespace
@@ -478,9 +469,7 @@ TEST(TerminalTest, ItsSignalsInterruptNoCall) {
       return got == 1 ? kOk : kWrongRead;
     });
     ASSERT_TRUE(child.started());
-    const int status = child.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kOk);
+    ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
   }
 }
 
