@@ -57,6 +57,16 @@ harness::TmuxOptions programIn(const TempDir& dir, const std::string& beforeStar
   return options;
 }
 
+// An interactive `shell` with job control on a real terminal in `dir`, its
+// prompt "ready> ".
+harness::TmuxOptions shellIn(const TempDir& dir, const std::string& shell) {
+  harness::TmuxOptions options;
+  options.command = shell;
+  options.environment = {{"PS1", "ready> "}};
+  options.workingDirectory = dir.path();
+  return options;
+}
+
 // The first line of a file the start shell writes, once it is there.
 std::string firstLine(const std::filesystem::path& file) {
   return harness::firstLineOf(file, kWait);
@@ -382,12 +392,8 @@ TEST(Signals, AStopGivesTheTerminalBackAndFgResumesTheDialogue) {
   PELTARO_SKIP_WITHOUT_TMUX();
   TempDir dir;
   harness::writeFile(dir / "USERS.DAT", "");
-  harness::TmuxOptions options;
   // No line editing, so that the shell leaves the terminal's modes alone.
-  options.command = "bash --norc --noprofile --noediting -i";
-  options.environment = {{"PS1", "ready> "}};
-  options.workingDirectory = dir.path();
-  TmuxTerminal terminal(options);
+  TmuxTerminal terminal(shellIn(dir, "bash --norc --noprofile --noediting -i"));
   ASSERT_TRUE(terminal.waitFor("ready>", kWait));
   terminal.sendText(startCommand(dir) + "\n");
   ProgramAtTheQuestion program;
@@ -442,11 +448,7 @@ TEST(Signals, AStopAsTheModesChangeLeavesTheShellItsTerminal) {
     TempDir dir;
     harness::writeFile(dir / "USERS.DAT", faults::usersBefore());
     harness::writeFile(dir / "PELTARO.CFG", faults::kDialogueSettings);
-    harness::TmuxOptions options;
-    options.command = "dash -i";
-    options.environment = {{"PS1", "ready> "}};
-    options.workingDirectory = dir.path();
-    TmuxTerminal terminal(options);
+    TmuxTerminal terminal(shellIn(dir, "dash -i"));
     ASSERT_TRUE(terminal.waitFor("ready>", kWait));
     const std::string run =
         "echo $$ > pid; tty > tty; LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
@@ -484,11 +486,7 @@ TEST(Signals, AStopDuringTheRecordWriteIsRedrawnAfterFg) {
   harness::writeFile(dir / "PELTARO.CFG", faults::kDialogueSettings);
   const std::filesystem::path hold = dir / "hold";
   ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
-  harness::TmuxOptions options;
-  options.command = "dash -i";
-  options.environment = {{"PS1", "ready> "}};
-  options.workingDirectory = dir.path();
-  TmuxTerminal terminal(options);
+  TmuxTerminal terminal(shellIn(dir, "dash -i"));
   ASSERT_TRUE(terminal.waitFor("ready>", kWait));
   const std::string run = "echo $$ > pid; LD_PRELOAD=" + shellQuote(PELTARO_FAULT_INTERPOSER_PATH) +
                           " ASAN_OPTIONS=verify_asan_link_order=0 PELTARO_FAULT_OPERATION=pwrite"
