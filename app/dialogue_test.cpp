@@ -26,6 +26,18 @@ void typeFields(MemoryDevice& device, std::string_view path, std::string_view na
   for (std::string_view field : {path, name, time, credits, password}) typeLine(device, field);
 }
 
+// The dialogue in a directory of its own with an empty user file, its
+// answers read from redirected `input` and its output redirected too.
+struct AnswerFileRun {
+  explicit AnswerFileRun(std::string_view input) {
+    harness::writeFile(dir / "USERS.DAT", "");
+    run.device.feedInput(input);
+    run.run("CONFIG");
+  }
+  WorkingDirectory dir;
+  ProgramRun run{/*outputIsConsole=*/false, /*inputIsConsole=*/false};
+};
+
 TEST(PathCompletion, FollowsTheThreeRules) {
   struct Case {
     std::string_view entered, stored;
@@ -270,12 +282,8 @@ TEST(Dialogue, RedirectedAnswerIsTheByteAfterThePasswordsLineEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    WorkingDirectory dir;
-    harness::writeFile(dir / "USERS.DAT", "");
-    ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
-    run.device.feedInput(c.input);
-    run.run("CONFIG");
-    EXPECT_EQ(harness::readFile(dir / "PELTARO.CFG"), c.saved);
+    AnswerFileRun answers(c.input);
+    EXPECT_EQ(harness::readFile(answers.dir / "PELTARO.CFG"), c.saved);
   }
 }
 
@@ -392,12 +400,8 @@ TEST(Dialogue, ANewPassKeepsTheLastPassesValuesUntilTyped) {
 TEST(Dialogue, RedirectedInputRunningOutEndsWithoutSaving) {
   for (std::string_view input : {"users.dat\nguest\n", "users.dat\nguest\n60\n100\npw\n"}) {
     SCOPED_TRACE(input);
-    WorkingDirectory dir;
-    harness::writeFile(dir / "USERS.DAT", "");
-    ProgramRun run(false, false);
-    run.device.feedInput(input);
-    run.run("CONFIG");
-    EXPECT_FALSE(std::filesystem::exists(dir / "PELTARO.CFG"));
+    AnswerFileRun answers(input);
+    EXPECT_FALSE(std::filesystem::exists(answers.dir / "PELTARO.CFG"));
   }
 }
 
@@ -420,16 +424,12 @@ TEST(Dialogue, AnswersEndingInAFieldNameTheFieldUnderTheScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    WorkingDirectory dir;
-    harness::writeFile(dir / "USERS.DAT", "");
-    ProgramRun run(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
-    run.device.feedInput(c.input);
-    run.run("CONFIG");
+    AnswerFileRun answers(c.input);
     const std::string screen = std::string("\r\n") + harness::kUserFileScreenStart +
                                std::string(c.path) + " where you specified......\r\n";
-    EXPECT_TRUE(run.device.output().ends_with(screen + "The answers ended before " +
-                                              std::string(c.field) + ".\r\n\r\n\r\n"))
-        << run.device.output();
+    EXPECT_TRUE(answers.run.device.output().ends_with(screen + "The answers ended before " +
+                                                      std::string(c.field) + ".\r\n\r\n\r\n"))
+        << answers.run.device.output();
   }
 }
 
