@@ -15,10 +15,6 @@
 namespace peltaro::faults {
 namespace {
 
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
-
 constexpr long kGuestStart = 2 * static_cast<long>(kUserRecordSize);
 
 // usersBefore() up to the guest (record 3), so that nothing after it can be

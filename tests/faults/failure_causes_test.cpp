@@ -14,9 +14,7 @@
 namespace peltaro::faults {
 namespace {
 
-using harness::readFile;
 using harness::shellQuote;
-using harness::writeFile;
 
 constexpr const char* kUpdating = "Updating the guest user's account....\r\n\r\n";
 constexpr const char* kWriting = "Writing config file\r\n\r\n";

@@ -23,6 +23,11 @@ inline constexpr int kHungExitCode = 124;
 
 using harness::kNobody;
 
+// The temporary directory and the file helpers every fault test uses.
+using harness::readFile;
+using harness::TempDir;
+using harness::writeFile;
+
 /// What a struck call does.
 enum class FaultAction {
   Fail,    ///< fails with `error` (or transfers half)

@@ -17,10 +17,6 @@
 namespace peltaro::faults {
 namespace {
 
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
-
 // What a fault leaves behind.
 enum class Outcome {
   Kept,         ///< the old file stands and the failure screen is shown

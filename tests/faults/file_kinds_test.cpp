@@ -13,9 +13,6 @@ namespace peltaro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
 
 enum class Special { Fifo, Directory, Device };
 

@@ -21,9 +21,6 @@ namespace peltaro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 

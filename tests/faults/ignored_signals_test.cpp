@@ -19,10 +19,7 @@
 namespace peltaro::faults {
 namespace {
 
-using harness::readFile;
 using harness::shellQuote;
-using harness::TempDir;
-using harness::writeFile;
 
 constexpr std::chrono::milliseconds kWait{30000};
 

@@ -13,10 +13,6 @@
 namespace peltaro::faults {
 namespace {
 
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
-
 // The call after which each step of the save is complete. The temporary is
 // the only file of the save whose name ends in .tmp.
 struct KillPoint {

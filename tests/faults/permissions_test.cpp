@@ -15,9 +15,6 @@ namespace peltaro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
 
 enum class Mode { Dialogue, Update };
 

@@ -30,7 +30,6 @@ namespace peltaro::faults {
 namespace {
 
 using harness::shellQuote;
-using harness::TempDir;
 using harness::TmuxTerminal;
 using std::chrono::milliseconds;
 

@@ -22,10 +22,7 @@ namespace peltaro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using harness::readFile;
 using harness::shellQuote;
-using harness::TempDir;
-using harness::writeFile;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 

@@ -30,9 +30,6 @@ namespace peltaro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
 
 constexpr int kRoot = 0;
 constexpr int kShort = 0;

@@ -12,10 +12,6 @@
 namespace peltaro::faults {
 namespace {
 
-using harness::readFile;
-using harness::TempDir;
-using harness::writeFile;
-
 struct StreamCase {
   const char* arguments;
   const char* redirections;
