@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/polling.h"
 #include "tests/harness/pty_session.h"
+#include "tests/harness/run_command.h"
 #include "tests/harness/temp_dir.h"
+#include "tests/harness/xterm_terminal.h"
 
 namespace peltaro {
 namespace {
@@ -136,6 +139,47 @@ TEST(Colours, TheFormInTheColoursEachTerminalTypeOffers) {
       EXPECT_EQ(inForce.count(rendition), 1u) << rendition << " among " << all;
     }
     EXPECT_EQ(sendsAnsiForeground(all), c.ansiColours) << all;
+  }
+}
+
+// What a user sees in xterm under its own type, TERM=xterm: the boxes'
+// colours as the pixels of the window show them, the 256-colour palette's
+// (PC red 175, 0, 0), not xterm's own 16 (its red is 205, 0, 0, close to
+// its light red).
+TEST(Colours, XtermShowsTheBoxesInThePaletteEntriesNearestThePcs) {
+  PELTARO_SKIP_WITHOUT_XTERM();
+  if (!harness::isOnPath("import")) {
+    PELTARO_SKIP_FOR("import is not installed (apt-get install imagemagick)");
+  }
+  harness::TempDir dir;
+  harness::XtermTerminal terminal({.command = harness::shellQuote(PELTARO_BINARY) + " CONFIG",
+                                   .workingDirectory = dir.path(),
+                                   .environment = {{"COLORTERM", ""}},
+                                   .term = "xterm"});
+  ASSERT_TRUE(terminal.waitFor("Set the guest users password to?", kTimeout));
+  struct Case {
+    int row;
+    std::uint32_t colour;
+  };
+  const Case boxes[] = {
+      {8, 0xAF0000},   // red
+      {11, 0x00AFAF},  // cyan
+      {14, 0xA8A8A8},  // white: the grey 168
+      {17, 0x0000AF},  // blue
+      {20, 0x00AF00},  // green
+  };
+  for (const Case& box : boxes) {
+    SCOPED_TRACE(box.row);
+    std::optional<std::uint32_t> seen;
+    // The window may still be drawing what the program has sent.
+    (void)harness::pollUntil(
+        [&] {
+          seen = terminal.colourSeenAt(box.row, 60);
+          return seen == box.colour;
+        },
+        kTimeout, std::chrono::milliseconds(100));
+    ASSERT_TRUE(seen.has_value()) << "no screenshot could be taken";
+    EXPECT_EQ(*seen, box.colour) << std::hex << *seen;
   }
 }
 

@@ -107,3 +107,28 @@ bool XDisplay::focus(const std::string& window) const {
 }
 
 }  // namespace peltaro::harness
+
+namespace peltaro::harness {
+
+XDisplay::Geometry XDisplay::geometry(const std::string& window) const {
+  // --shell prints one NAME=value line per figure.
+  const std::string shell = xdotool({"getwindowgeometry", "--shell", window});
+  const auto value = [&](const std::string& name) {
+    const std::size_t at = shell.find(name + "=");
+    return at == std::string::npos ? 0 : std::stoi(shell.substr(at + name.size() + 1));
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+std::optional<std::uint32_t> XDisplay::pixel(int x, int y) const {
+  const CommandResult shot =
+      runCommand({"import", "-display", name_, "-window", "root", "-crop",
+                  "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "rgb:-"});
+  if (shot.exitCode != 0 || shot.output.size() != 3) return std::nullopt;
+  const auto channel = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(shot.output[i]));
+  };
+  return (channel(0) << 16) | (channel(1) << 8) | channel(2);
+}
+
+}  // namespace peltaro::harness

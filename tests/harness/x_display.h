@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,18 @@ class XDisplay {
   std::string waitForWindow(const std::string& title, const std::function<bool()>& alive) const;
   /// Gives `window` the keyboard and the pointer; false when it never took them.
   bool focus(const std::string& window) const;
+
+  /// Where `window` is and how large, in pixels.
+  struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  Geometry geometry(const std::string& window) const;
+  /// The colour of the screen's pixel at (x, y) as 0xRRGGBB, read from a
+  /// screenshot (ImageMagick's import); nothing when none could be taken.
+  std::optional<std::uint32_t> pixel(int x, int y) const;
 
  private:
   std::filesystem::path directory_;

@@ -4,6 +4,7 @@
 
 #include "tests/harness/polling.h"
 #include "tests/harness/run_command.h"
+#include "tests/harness/screen.h"
 
 namespace peltaro::harness {
 namespace {
@@ -13,6 +14,8 @@ constexpr const char* kPrintKey = "ctrl+shift+F12";
 constexpr int kStartAttempts = 3;
 // Display numbers apart from the other emulators' (30000 and up).
 constexpr int kFirstDisplay = 100;
+// xterm's own default: the pixels between its window's edge and the cells.
+constexpr int kInternalBorder = 2;
 
 }  // namespace
 
@@ -71,9 +74,9 @@ bool XtermTerminal::startTerminal() {
   xterm += " -e /bin/sh " + shellQuote(command().script().string());
   xterm_ = BackgroundProcess(xterm, files() / "xterm.log");
 
-  const std::string window = display_.waitForWindow(title, [&] { return xterm_.running(); });
-  if (window.empty()) return false;
-  if (!display_.focus(window)) throw std::runtime_error("the xterm window never got the keyboard");
+  window_ = display_.waitForWindow(title, [&] { return xterm_.running(); });
+  if (window_.empty()) return false;
+  if (!display_.focus(window_)) throw std::runtime_error("the xterm window never got the keyboard");
   return true;
 }
 
@@ -90,6 +93,18 @@ std::vector<std::string> XtermTerminal::rows() const {
     return {};
   }
   return splitRows(readFile(printed), " \f\r");
+}
+
+}  // namespace peltaro::harness
+
+namespace peltaro::harness {
+
+std::optional<std::uint32_t> XtermTerminal::colourSeenAt(int row, int column) const {
+  const XDisplay::Geometry window = display_.geometry(window_);
+  const int cellWidth = (window.width - 2 * kInternalBorder) / kScreenColumns;
+  const int cellHeight = (window.height - 2 * kInternalBorder) / kScreenRows;
+  return display_.pixel(window.x + kInternalBorder + (column - 1) * cellWidth + cellWidth / 2,
+                        window.y + kInternalBorder + (row - 1) * cellHeight + cellHeight / 2);
 }
 
 }  // namespace peltaro::harness

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ class XtermTerminal : public TextTerminal {
   void type(std::string_view text);
   /// The window's rows as text, trailing blanks removed.
   std::vector<std::string> rows() const override;
+  /// The colour xterm shows at the middle of the cell at (row, column),
+  /// both from 1, as 0xRRGGBB: what a user sees there.
+  std::optional<std::uint32_t> colourSeenAt(int row, int column) const;
 
  private:
   /// Starts xterm on the server; false when it ended before its window showed.
@@ -40,6 +44,7 @@ class XtermTerminal : public TextTerminal {
 
   // Declared after its server, the terminal goes first when a start fails.
   XDisplay display_;
+  std::string window_;
   BackgroundProcess xterm_;
 };
 
