@@ -133,6 +133,7 @@ const FileFault kBeforeTheCut{"ftruncate", "*PELTARO.CFG", 1, 0};
 // the first would cut the second's shorter settings to its own length, with
 // zero bytes after them.
 TEST(SaveRaces, OverlappingSavesInPlaceNeverTearTheFile) {
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to tell a run that waits";
   const InPlaceSettings file(kOldSettings);
   const std::string longer = settingsFile("USERS.DAT", "A GUEST WITH A LONGER NAME", 60, 100, "PW");
   BackgroundRun first(file.dir.path(), "CONFIG",
@@ -151,6 +152,7 @@ TEST(SaveRaces, OverlappingSavesInPlaceNeverTearTheFile) {
 // An update run that reads the settings while a save writes them in place
 // waits until the save is done, and then uses the new settings.
 TEST(SaveRaces, AnUpdateRunDuringAWriteInPlaceWaitsForTheNewSettings) {
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to tell a run that waits";
   const InPlaceSettings file(settingsFile("USERS.DAT", "GUEST", 1, 2, "OLDPW"));
   BackgroundRun save(file.dir.path(), "CONFIG", kDialogueInput, kBeforeTheCut);
   ASSERT_TRUE(save.reached("ftruncate"));
