@@ -1,7 +1,8 @@
 // Measures the update run's scan, allocations, memory, start-up and its run
 // on a silent terminal, and the dialogue's terminal output, against their
 // goals, and prints the figures. Exits with 0 when every measurement could be
-// made, whatever the figures are.
+// made, whatever the figures are, and the C floor program was found to print
+// and write what the update run does.
 
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +47,9 @@ constexpr double kEscapeGoalMs = 50;
 constexpr std::int32_t kFewerRecords = 1000;
 constexpr std::int32_t kMoreRecords = 10000;
 constexpr int kMaxRecords = 2000000;
+// The floor is checked against the update run on a file whose guest lies
+// several blocks in, for the floor's block size and the update run's.
+constexpr std::int32_t kPairedRecords = 2000;
 
 struct Options {
   std::string binary = PELTARO_BINARY;
@@ -289,6 +293,13 @@ void compareProcesses(std::int32_t records, const GuestFixture* fresh, const Opt
 }
 
 int run(const Options& options) {
+  {
+    const GuestFixture paired(kPairedRecords);
+    requireFloorMatchesUpdateRun(paired, options.binary);
+    std::printf("C floor program: the update run's lines and user file, %d records   checked\n",
+                paired.records());
+    done();
+  }
   {
     const GuestFixture warm(options.records);
     reportWarmScan(warm, measureScan(warm, options.binary, options.rounds));

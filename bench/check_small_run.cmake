@@ -12,7 +12,8 @@ message("${output}${errors}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "peltaro_bench failed: ${result}")
 endif()
-foreach(figure IN ITEMS "warm \\(a\\)/\\(c\\) [0-9.]+" "warm \\(a\\)/\\(b\\) [0-9.]+"
+foreach(figure IN ITEMS "C floor program: the update run's lines and user file, [0-9]+ records +checked"
+                        "warm \\(a\\)/\\(c\\) [0-9.]+" "warm \\(a\\)/\\(b\\) [0-9.]+"
                         "cold \\(a\\)/\\(d\\) per round [0-9.]+-[0-9.]+, median [0-9.]+"
                         "cold \\(a\\)/\\(c\\) [0-9.]+"
                         "cold \\(a\\)/\\(e\\) per round [0-9.]+-[0-9.]+, median [0-9.]+"

@@ -28,6 +28,13 @@ inline constexpr const char* kFloorProgram = PELTARO_FLOOR;
 /// first, and requires the guest reset by it; returns its time in seconds.
 double floorOnce(const GuestFixture& fixture);
 
+/// Runs the update run `binary` and then the floor program once each in the
+/// fixture's directory, the guest spoilt before each, with standard output
+/// captured. Throws std::runtime_error unless both exit with 0, print the
+/// same bytes and leave the same bytes in the user file, so that the two
+/// timed against each other do the same work.
+void requireFloorMatchesUpdateRun(const GuestFixture& fixture, const std::string& binary);
+
 /// The ratios a[i] / b[i], round by round.
 std::vector<double> perRound(const std::vector<double>& a, const std::vector<double>& b);
 
