@@ -132,9 +132,12 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
     started.emplace(emulator, options);
   } catch (const std::runtime_error& error) {
     // kitty and alacritty need OpenGL, which a machine may not offer even
-    // through Mesa's software renderer.
+    // through Mesa's software renderer, and which on a busy one may not draw
+    // the window soon enough to give it the keyboard. Installed but unable
+    // to start is no missing terminal: it skips with its reason also where
+    // terminals are required (a missing one still fails, above).
     if (emulator != Emulator::Kitty && emulator != Emulator::Alacritty) throw;
-    PELTARO_SKIP_FOR(std::string(emulatorName(emulator)) + " cannot start here: " + error.what());
+    GTEST_SKIP() << emulatorName(emulator) << " cannot start here: " << error.what();
   }
   XEmulator& terminal = *started;
   const std::string run = terminal.run();
