@@ -236,6 +236,31 @@ TEST(UpdateRun, FindsTheFirstGuestWhereverItLiesInABlock) {
   }
 }
 
+// A real name with a comma, saved from an answer file, reads back whole: the
+// run resets that guest and leaves the account named by the part before the
+// comma alone.
+TEST(UpdateRun, FindsAGuestWithACommaInTheNameTheDialogueSaved) {
+  WorkingDirectory dir;
+  const std::string before = userFileBytes({"SYSOP", "DOE", "DOE, JOHN"});
+  harness::writeFile(dir / "USERS.DAT", before);
+  ProgramRun dialogue(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
+  dialogue.device.feedInput("users.dat\r\ndoe, john\r\n60\r\n100\r\nsecret\r\n");
+  dialogue.run("CONFIG");
+  ProgramRun update;
+  update.run("");
+  EXPECT_EQ(update.row(9), harness::kAllDone);
+
+  const std::string after = harness::readFile(dir / "USERS.DAT");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_TRUE(recordBytes(after, 1) == recordBytes(before, 1));
+  EXPECT_TRUE(recordBytes(after, 2) == recordBytes(before, 2)) << "the account DOE was changed";
+  const std::string guest = recordBytes(after, 3);
+  EXPECT_EQ(guest.substr(kPasswordOffset, kPasswordSize),
+            std::string("\x06SECRET") + std::string(14, ' '));
+  EXPECT_EQ(guest.substr(kTimeLeftOffset, 2), std::string("\x3c\x00", 2));
+  EXPECT_EQ(guest.substr(kCreditsOffset, 4), std::string("\x64\x00\x00\x00", 4));
+}
+
 TEST(UpdateRun, MessageOfALongPathWrapsAndTheCursorFollows) {
   WorkingDirectory dir;
   const std::string path = "DATA\\" + std::string(26, 'X') + "\\USERS.DAT";  // 41 characters

@@ -1,7 +1,8 @@
 // The settings reader over arbitrary file contents: the five items are read
 // as the update run reads them, and the only way out is a Failure of the
 // kinds a bad settings file may give. A text read without quotes, and not
-// starting with one, reads back the same once written as the writer writes it.
+// starting with one, reads back the same once written as the writer writes it,
+// and so does one read between quotes that holds a comma.
 #include <cmath>
 #include <string>
 
@@ -32,6 +33,10 @@ void checkedTextItem(peltaro::TextReader& reader) {
           "a text item stops at the end-of-file mark");
   if (quoted) {
     require(!contains(item, kQuote), "a quoted item ends at its closing quote");
+    // The writer quotes a text with a comma and no quote, as this one was.
+    if (contains(item, ',')) {
+      require(peltaro::readBackText(item) == item, "a quoted item with a comma reads back whole");
+    }
   } else {
     require(!contains(item, ',') && !contains(item, '\r') && !contains(item, '\n'),
             "an unquoted item ends at a comma or a line end");

@@ -8,14 +8,16 @@
 namespace peltaro {
 
 // The settings file is five lines, each ended by CR LF (the last one too), and
-// nothing else: no header, no quotes, no end-of-file byte.
+// nothing else: no header, no end-of-file byte.
 //   1  users-file path   the text, byte for byte
 //   2  guest real name   the text, byte for byte
 //   3  time left         the printed item: sign position, number, one blank
 //   4  credits           the printed item
 //   5  password          the text, byte for byte (in clear, so mode 0600)
 // It is read back as a stream of items that commas separate as well as line
-// ends; a CR alone or an LF alone also counts as a line end when reading.
+// ends; a CR alone or an LF alone also counts as a line end when reading. So
+// a text with a comma and no double quote is written between double quotes,
+// which give it back whole; one with both is written as it is.
 
 /// The settings file's name; it is always in the current directory.
 inline constexpr std::string_view kSettingsFileName = "PELTARO.CFG";

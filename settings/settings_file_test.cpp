@@ -86,14 +86,19 @@ TEST_F(SettingsFileTest, SavedSettingsReadBack) {
       {{"", "", 0, 0, ""}, {"", "", 0, 0, ""}},
       {{"C:\\A", "O\"BRIEN", -3, 9999999, "PW"}, {"C:\\A", "O\"BRIEN", -3, 9999999, "PW"}},
       {{"  X  ", " NAME ", 12345678, 0.5f, "A B"}, {"X", "NAME", 12345680, 0.5f, "A B"}},
-      // A comma in the last item only cuts that item.
-      {{"P", "N", 1, 2, "PASS,WORD"}, {"P", "N", 1, 2, "PASS"}},
-      // A comma in the real name shifts every later item.
-      {{"P", "DOE, JOHN", 60, 100, "PW"}, {"P", "DOE", 0, 60, "100"}},
+      // A text with a comma is written between quotes and comes back whole,
+      // blanks included, and the later items keep their places.
+      {{"P", "DOE, JOHN", 60, 100, "PW"}, {"P", "DOE, JOHN", 60, 100, "PW"}},
+      {{"C:\\HOST,OLD\\USERS.DAT", "N", 1, 2, "PW"}, {"C:\\HOST,OLD\\USERS.DAT", "N", 1, 2, "PW"}},
+      {{"P", "N", 1, 2, "PASS,WORD"}, {"P", "N", 1, 2, "PASS,WORD"}},
+      {{" A, ", ",", 1, 2, " , "}, {" A, ", ",", 1, 2, " , "}},
+      // A comma with a double quote cannot be quoted: the text is written as
+      // it is, and reading it stops at the comma and shifts the later items.
+      {{"P", "O\"BRIEN, PAT", 60, 100, "PW"}, {"P", "O\"BRIEN", 0, 60, "100"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.saved.realName);
     saveSettings(c.saved);
+    SCOPED_TRACE(readFile("PELTARO.CFG"));
     EXPECT_EQ(loadSettings(), c.read);
   }
 }

@@ -9,10 +9,25 @@
 
 namespace peltaro {
 
+namespace {
+
+constexpr char kQuote = '"';
+
+// The reading ends a text at its first comma unless the text stands between
+// quotes, and then gives it back whole. A text holding a quote of its own
+// cannot be quoted, as that quote would end it; it is written as it is.
+std::string textItem(const std::string& text) {
+  const bool quoted = text.find(',') != std::string::npos && text.find(kQuote) == std::string::npos;
+  return quoted ? kQuote + text + kQuote : text;
+}
+
+}  // namespace
+
 std::string settingsBytes(const GuestSettings& settings) {
   std::string bytes;
   for (const SettingsItem& item : kSettingsItems) {
-    bytes += item.text != nullptr ? settings.*item.text : printedItem(settings.*item.number);
+    bytes +=
+        item.text != nullptr ? textItem(settings.*item.text) : printedItem(settings.*item.number);
     bytes += kSettingsLineEnd;
   }
   return bytes;
@@ -32,7 +47,7 @@ GuestSettings readSettings(TextReader& reader) {
 }
 
 std::string readBackText(const std::string& text) {
-  TextReader reader = TextReader::overText(text + std::string(kSettingsLineEnd));
+  TextReader reader = TextReader::overText(textItem(text) + std::string(kSettingsLineEnd));
   return readTextItem(reader);
 }
 

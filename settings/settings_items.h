@@ -28,7 +28,8 @@ inline constexpr SettingsItem kSettingsItems[] = {
 };
 
 /// The bytes of the settings file holding `settings`: each item on a line of
-/// its own, a text byte for byte, a number as its printed item.
+/// its own, a number as its printed item, a text byte for byte, between
+/// double quotes when it holds a comma and no double quote.
 std::string settingsBytes(const GuestSettings& settings);
 
 /// Reads the five items from `reader`, with the failures of readTextItem and
@@ -36,8 +37,8 @@ std::string settingsBytes(const GuestSettings& settings);
 GuestSettings readSettings(TextReader& reader);
 
 /// What reading the settings file gives back for a text written as one of
-/// its items: without the blanks around it, or what stands between its
-/// quotes.
+/// its items: without the blanks around it and up to a comma, or what stands
+/// between its quotes (the writer's or its own).
 std::string readBackText(const std::string& text);
 
 /// What reading the settings file gives back for a number written as one of

@@ -13,7 +13,14 @@ TEST(SettingsItemsTest, AnItemReadsBackAsTheSettingsFileGivesIt) {
     std::string written;
     std::string read;
   } texts[] = {
-      {"", ""}, {"  X  ", "X"}, {"\tA B ", "A B"}, {"\" A,B \"", " A,B "}, {"A,B", "A"},
+      {"", ""},
+      {"  X  ", "X"},
+      {"\tA B ", "A B"},
+      {"\" A,B \"", " A,B "},
+      // Written between quotes, a comma comes back with all around it.
+      {"A,B", "A,B"},
+      {" A, B ", " A, B "},
+      {"O\"BRIEN, PAT", "O\"BRIEN"},
   };
   for (const auto& text : texts) {
     EXPECT_EQ(readBackText(text.written), text.read) << text.written;
@@ -26,6 +33,30 @@ TEST(SettingsItemsTest, AnItemReadsBackAsTheSettingsFileGivesIt) {
   };
   for (const auto& number : numbers) {
     EXPECT_EQ(readBackNumber(number.written), number.read) << number.written;
+  }
+}
+
+// Quotes go around a text only where the reading would otherwise stop at a
+// comma and they do not clash with a quote of its own.
+TEST(SettingsItemsTest, ATextWithACommaAndNoQuoteIsWrittenBetweenQuotes) {
+  const struct {
+    std::string text;
+    std::string line;
+  } texts[] = {
+      {"DOE, JOHN", "\"DOE, JOHN\""},
+      {",", "\",\""},
+      {" A,B ", "\" A,B \""},
+      {"GUEST USER", "GUEST USER"},
+      {"", ""},
+      {"O\"BRIEN", "O\"BRIEN"},
+      {"O\"BRIEN, PAT", "O\"BRIEN, PAT"},
+      {"\"A,B\"", "\"A,B\""},
+  };
+  for (const auto& text : texts) {
+    const GuestSettings settings{text.text, text.text, 1, 2, text.text};
+    const std::string& line = text.line;
+    EXPECT_EQ(settingsBytes(settings), line + "\r\n" + line + "\r\n 1 \r\n 2 \r\n" + line + "\r\n")
+        << text.text;
   }
 }
 
