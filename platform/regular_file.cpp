@@ -43,9 +43,35 @@ int findRegularFile(const char* path, int flags, struct stat& status) {
   return found;
 }
 
+// Where /proc is not mounted: `name` opened and kept only if it is still the
+// object `descriptor` is on. O_NONBLOCK keeps a FIFO put at the name from
+// holding the open; a lease, which that gives EWOULDBLOCK for, is waited for
+// without it, as on a regular file only a lease makes an open block.
+int reopenByName(int descriptor, int flags, const char* name) {
+  struct stat wanted {};
+  if (::fstat(descriptor, &wanted) != 0) return -1;
+  const int nameFlags =
+      (flags & ~kNameOnlyFlags & ~O_NONBLOCK) | (flags & O_NOFOLLOW) | O_NOCTTY | O_CLOEXEC;
+  int opened = retryOnInterrupt([&] { return ::open(name, nameFlags | O_NONBLOCK); });
+  if (opened == -1 && errno == EWOULDBLOCK) {
+    opened = retryOnInterrupt([&] { return ::open(name, nameFlags); });
+  }
+  if (opened == -1) return -1;
+  struct stat status {};
+  if (::fstat(opened, &status) != 0) return refuse(opened, errno);
+  if (status.st_dev != wanted.st_dev || status.st_ino != wanted.st_ino) {
+    return refuse(opened, ESTALE);
+  }
+  const int fileFlags = ::fcntl(opened, F_GETFL);
+  if (fileFlags == -1 || ::fcntl(opened, F_SETFL, fileFlags & ~O_NONBLOCK) == -1) {
+    return refuse(opened, errno);
+  }
+  return opened;
+}
+
 // reopenFile, and `found` closed.
-int openFound(int found, int flags) {
-  const int opened = reopenFile(found, flags);
+int openFound(int found, int flags, const char* name) {
+  const int opened = reopenFile(found, flags, name);
   const int error = errno;
   closeDescriptor(found);
   errno = error;
@@ -61,15 +87,18 @@ int openRegularFile(const char* path, int flags, mode_t mode) {
   }
   struct stat status {};
   const int found = findRegularFile(path, flags, status);
-  return found == -1 ? -1 : openFound(found, flags);
+  return found == -1 ? -1 : openFound(found, flags, path);
 }
 
-int reopenFile(int descriptor, int flags) {
+int reopenFile(int descriptor, int flags, const char* name) {
   // The descriptor's own name in /proc leads to that same object, whatever
   // names it has now, with the access checks of any open.
   const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-  return retryOnInterrupt(
+  const int opened = retryOnInterrupt(
       [&] { return ::open(self.c_str(), (flags & ~kNameOnlyFlags) | O_NOCTTY | O_CLOEXEC); });
+  // An open descriptor always has its name there: none means no /proc.
+  if (opened != -1 || errno != ENOENT || name == nullptr) return opened;
+  return reopenByName(descriptor, flags, name);
 }
 
 int lockFile(int descriptor, FileLock kind) {
@@ -119,7 +148,7 @@ int openLinkEnd(const LinkEnd& end, int flags) {
   // Judged on the file found, not on the names: whatever the names on the
   // way were changed to meanwhile, this is the file opened.
   if (!linksMayLeadTo(end, status.st_uid)) return refuse(found, EACCES);
-  return openFound(found, flags);
+  return openFound(found, flags | O_NOFOLLOW, end.path.c_str());
 }
 
 std::string openCause(std::string_view file, std::string_view notDone, int error) {

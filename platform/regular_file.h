@@ -25,9 +25,11 @@ int openRegularFile(const char* path, int flags, mode_t mode = 0);
 std::string openCause(std::string_view file, std::string_view notDone, int error);
 
 /// Opens the file that `descriptor` is open on (or names, for O_PATH) once
-/// more, with `flags` (O_NOCTTY added), whatever name it has now. Returns the
-/// new descriptor, or -1 with errno set.
-int reopenFile(int descriptor, int flags);
+/// more, with `flags` (O_NOCTTY added), whatever name it has now. Where
+/// /proc is not mounted, `name` (if given) is opened instead and kept only
+/// if it is still that file (else ESTALE). Returns the new descriptor, or
+/// -1 with errno set.
+int reopenFile(int descriptor, int flags, const char* name = nullptr);
 
 /// How a whole file is locked against the other processes that lock it.
 enum class FileLock { Shared, Exclusive };

@@ -22,7 +22,8 @@ constexpr std::size_t kReadBlock = 4096;
 // since the one it is written through may not read; opened on that same
 // file, whatever took its name meanwhile.
 std::string readOldContents(const SettingsFile& file) {
-  const FileDescriptor reader(reopenFile(file.writer.get(), O_RDONLY));
+  const FileDescriptor reader(
+      reopenFile(file.writer.get(), O_RDONLY | O_NOFOLLOW, file.path.c_str()));
   if (reader.get() < 0) {
     const int error = errno;
     failSettingsFile(failureKindOf(FileStep::Open, error), "open",

@@ -199,6 +199,40 @@ TEST(FileOpening, ABindMountedSettingsFileIsWrittenInPlace) {
   }
 }
 
+// Where /proc is not mounted (a bare chroot or container), a file found is
+// opened by its name again, and kept as the file found: a new file, one
+// written in place (it has a second name) and the update run all work.
+TEST(FileOpening, WithoutProcEveryFileIsOpenedAllTheSame) {
+  if (auto reason = cannotMountTmpfs()) GTEST_SKIP() << *reason;
+  using harness::shellQuote;
+  const TempDir dir;
+  const TempDir own;
+  fs::create_directory(dir / "fresh");
+  writeFile(dir / "fresh" / "USERS.DAT", usersBefore());
+  writeFile(dir / "USERS.DAT", usersBefore());
+  writeFile(dir / "PELTARO.CFG", kOldSettings);
+  fs::create_hard_link(dir / "PELTARO.CFG", dir / "second");
+  writeFile(own / "input", kDialogueInput);
+  const auto output = [&](const char* name) { return shellQuote((own / name).string()); };
+  const std::string program = shellQuote(PELTARO_BINARY);
+  const std::string input = output("input");
+  const std::string script = "set -e\nmount -t tmpfs -o size=64k tmpfs /proc\ncd fresh\n" +
+                             program + " CONFIG < " + input + " > " + output("new") + "\ncd ..\n" +
+                             program + " CONFIG < " + input + " > " + output("in-place") + "\n" +
+                             program + " > " + output("update") + "\n";
+  const harness::CommandResult run = harness::runCommand(
+      {"sh", "-c",
+       "cd " + shellQuote(dir.path().string()) +
+           " && exec setsid -w timeout -k 10 120 unshare -m sh -c " + shellQuote(script)});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(holds(readFile(own / "new"), kSavedLine)) << readFile(own / "new");
+  EXPECT_EQ(readFile(dir / "fresh" / "PELTARO.CFG"), kDialogueSettings);
+  EXPECT_TRUE(holds(readFile(own / "in-place"), kSavedLine)) << readFile(own / "in-place");
+  EXPECT_EQ(readFile(dir / "second"), kDialogueSettings) << "not written in place";
+  EXPECT_TRUE(holds(readFile(own / "update"), kUpdatedLine)) << readFile(own / "update");
+  EXPECT_EQ(readFile(dir / "USERS.DAT"), usersAfter());
+}
+
 // peltaro-sample shows a record of a user file of any size: it reads that
 // record and nothing more, as the trace of its reads tells.
 TEST(FileOpening, TheSampleToolReadsOnlyTheRecordShown) {
