@@ -51,7 +51,7 @@ constexpr Family kFamilies[] = {
     {"st", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},
     {"stterm", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},
     // Families whose emulators all take the 256-colour palette, though the
-    // name does not say so (xterm, pterm and mlterm say "xterm").
+    // name does not say so (xterm and pterm say "xterm", mlterm "mlterm").
     {"xterm", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},
     {"rxvt", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},
     {"putty", FirstWord, kDrawn, kGeneric, Palette256, kShape, kFills},
