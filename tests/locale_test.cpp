@@ -93,15 +93,18 @@ TEST(Locale, ALatin1LocaleReadsAndShowsTypedBytesInLatin1) {
   ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
   harness::writeFile(dir / "users.dat", "");
   // glibc's newlocale does not free the search path it builds from LOCPATH,
-  // which only this test sets: the leak checker of a sanitizer build is told so.
+  // which only this test sets: the leak checker of a sanitizer build is told
+  // so, and told to keep quiet about having been told, since any file it
+  // writes counts as a report.
   harness::writeFile(dir / "leaks.supp", "leak:__argz_add_sep\n");
 
   harness::PtyOptions options;
   options.argv = {PELTARO_BINARY, "CONFIG"};
   options.workingDirectory = dir.path();
-  options.environment = {{"LOCPATH", locales.string()},
-                         {"LC_ALL", "en_US.ISO-8859-1"},
-                         {"LSAN_OPTIONS", "suppressions=" + (dir / "leaks.supp").string()}};
+  options.environment = {
+      {"LOCPATH", locales.string()},
+      {"LC_ALL", "en_US.ISO-8859-1"},
+      {"LSAN_OPTIONS", "suppressions=" + (dir / "leaks.supp").string() + ":print_suppressions=0"}};
   harness::PtySession session(options);
   ASSERT_TRUE(session.waitForOutput("Set the guest users password to?", kTimeout));
   session.write("users.dat\r");
