@@ -99,8 +99,11 @@ std::string withoutUtf8Input(const std::string& modes) {
   return out.str();
 }
 
-// The entries of the temporary directories whose names hold `display`.
-std::vector<std::string> filesNaming(const std::string& display) {
+// The entries of the temporary directories whose names hold `display`,
+// made or changed since `since`: an older one is another run's, from before
+// this display number was free again.
+std::vector<std::string> filesNaming(const std::string& display,
+                                     std::filesystem::file_time_type since) {
   std::vector<std::string> found;
   std::vector<std::filesystem::path> directories = {"/tmp"};
   if (!std::filesystem::equivalent(directories[0], std::filesystem::temp_directory_path())) {
@@ -109,7 +112,8 @@ std::vector<std::string> filesNaming(const std::string& display) {
   for (const std::filesystem::path& directory : directories) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-      if (entry.path().filename().string().find(display + "-") != std::string::npos) {
+      if (entry.path().filename().string().find(display + "-") != std::string::npos &&
+          entry.last_write_time(error) >= since) {
         found.push_back(entry.path().string());
       }
     }
@@ -128,6 +132,7 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
                  harness::shellQuote(PELTARO_BINARY) + " CONFIG",
       .workingDirectory = dir.path()};
   std::optional<XEmulator> started;
+  const auto startedAt = std::filesystem::file_time_type::clock::now();
   try {
     started.emplace(emulator, options);
   } catch (const std::runtime_error& error) {
@@ -180,7 +185,7 @@ void expectTheDialogueTypedRight(Emulator emulator, std::string_view term = {}) 
   // temporary directory that names its display (a socket).
   started.reset();
   EXPECT_EQ(harness::markedProcesses(run), std::vector<pid_t>{});
-  EXPECT_EQ(filesNaming(display), std::vector<std::string>{});
+  EXPECT_EQ(filesNaming(display, startedAt), std::vector<std::string>{});
 }
 
 TEST(XEmulators, RxvtUnicode) { expectTheDialogueTypedRight(Emulator::RxvtUnicode); }
