@@ -107,8 +107,9 @@ std::optional<std::string> XEmulator::unavailableReason(Emulator emulator) {
     if (launch.bus == SessionBus::OfItsOwn) programs.emplace_back("dbus-daemon");
     for (const std::string_view program : programs) {
       if (!isOnPath(program)) {
-        return std::string(program) + " is not installed (apt-get install xvfb xdotool dbus " +
-               std::string(launch.name) + ")";
+        const std::string bus = launch.bus == SessionBus::OfItsOwn ? " dbus-daemon" : "";
+        return std::string(program) + " is not installed (apt-get install xvfb xdotool" + bus +
+               " " + std::string(launch.name) + ")";
       }
     }
     return std::nullopt;
