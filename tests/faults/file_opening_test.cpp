@@ -204,6 +204,10 @@ TEST(FileOpening, ABindMountedSettingsFileIsWrittenInPlace) {
 // written in place (it has a second name) and the update run all work.
 TEST(FileOpening, WithoutProcEveryFileIsOpenedAllTheSame) {
   if (auto reason = cannotMountTmpfs()) GTEST_SKIP() << *reason;
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own runtime reads /proc at every start and exit.
+  GTEST_SKIP() << "a sanitized build needs /proc itself; the plain build runs this test";
+#endif
   using harness::shellQuote;
   const TempDir dir;
   const TempDir own;
