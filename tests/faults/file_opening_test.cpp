@@ -161,6 +161,16 @@ TEST(FileOpening, ATerminalIsNeverOpened) {
   }
 }
 
+// Runs the shell lines `script` in `directory`, in a mount namespace of
+// their own, as a session of their own and never longer than two minutes.
+harness::CommandResult runInMountNamespace(const fs::path& directory, const std::string& script) {
+  using harness::shellQuote;
+  return harness::runCommand({"sh", "-c",
+                              "cd " + shellQuote(directory.string()) +
+                                  " && exec setsid -w timeout -k 10 120 unshare -m sh -c " +
+                                  shellQuote(script)});
+}
+
 // A container's single-file volume: PELTARO.CFG bind-mounted from a file
 // elsewhere, which no rename can replace. The save writes it in place.
 TEST(FileOpening, ABindMountedSettingsFileIsWrittenInPlace) {
@@ -187,10 +197,7 @@ TEST(FileOpening, ABindMountedSettingsFileIsWrittenInPlace) {
               " CONFIG < " + shellQuote((own / "input").string()) + " > " +
               shellQuote((own / "output").string()) + "\ncp " + mounted + " " +
               shellQuote((own / "saved").string()) + "\n";
-    const harness::CommandResult run = harness::runCommand(
-        {"sh", "-c",
-         "cd " + shellQuote(dir.path().string()) +
-             " && exec setsid -w timeout -k 10 120 unshare -m sh -c " + shellQuote(script)});
+    const harness::CommandResult run = runInMountNamespace(dir.path(), script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(holds(readFile(own / "output"), kSavedLine)) << readFile(own / "output");
     EXPECT_EQ(readFile(own / "saved"), kDialogueSettings);
@@ -224,10 +231,7 @@ TEST(FileOpening, WithoutProcEveryFileIsOpenedAllTheSame) {
                              program + " CONFIG < " + input + " > " + output("new") + "\ncd ..\n" +
                              program + " CONFIG < " + input + " > " + output("in-place") + "\n" +
                              program + " > " + output("update") + "\n";
-  const harness::CommandResult run = harness::runCommand(
-      {"sh", "-c",
-       "cd " + shellQuote(dir.path().string()) +
-           " && exec setsid -w timeout -k 10 120 unshare -m sh -c " + shellQuote(script)});
+  const harness::CommandResult run = runInMountNamespace(dir.path(), script);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_TRUE(holds(readFile(own / "new"), kSavedLine)) << readFile(own / "new");
   EXPECT_EQ(readFile(dir / "fresh" / "PELTARO.CFG"), kDialogueSettings);
