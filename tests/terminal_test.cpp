@@ -267,7 +267,7 @@ TEST(Terminal, ALoneEscErasesTheLineAfterAShortDelay) {
     session.write(typed);
     ASSERT_TRUE(session.waitForOutput(typed, milliseconds(15000)));
     // The frame that draws the last character may still be on its way.
-    std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_TRUE(session.waitUntilQuiet(milliseconds(15000)));
     const std::size_t before = session.output().size();
     const auto sent = steady_clock::now();
     session.write("\x1b");

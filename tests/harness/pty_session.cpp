@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/harness/polling.h"
+#include "tests/harness/process_state.h"
 #include "tests/harness/recorded_command.h"
 
 extern char** environ;
@@ -219,7 +221,16 @@ void PtySession::readLoop() {
   std::array<pollfd, 2> fds{{{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}}};
   char buffer[4096];
   while (true) {
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    {
+      std::lock_guard lock(mutex_);
+      waiting_ = true;
+    }
+    const int polled = poll(fds.data(), fds.size(), -1);
+    {
+      std::lock_guard lock(mutex_);
+      waiting_ = false;
+    }
+    if (polled < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -244,6 +255,20 @@ void PtySession::readLoop() {
     closed_ = true;
   }
   changed_.notify_all();
+}
+
+::testing::AssertionResult PtySession::waitUntilQuiet(std::chrono::milliseconds timeout) const {
+  const bool quiet = pollUntil(
+      [&] {
+        if (!waitsForInput(pid_)) return false;
+        std::lock_guard lock(mutex_);
+        int unread = 0;
+        return waiting_ && master_ >= 0 && ioctl(master_, FIONREAD, &unread) == 0 && unread == 0;
+      },
+      timeout, std::chrono::milliseconds(1));
+  if (quiet) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the program did not come to wait for input; output:\n"
+                                       << output();
 }
 
 std::string PtySession::takeReplies() {

@@ -70,6 +70,11 @@ class PtySession {
   /// has ended, output() holds everything it sent.
   ExitStatus waitForExit(std::chrono::milliseconds timeout);
 
+  /// Waits until the program sleeps waiting for input and everything it has
+  /// sent is in output(): nothing left unread on the terminal, and the reader
+  /// back in its wait. On timeout the failure shows the output.
+  ::testing::AssertionResult waitUntilQuiet(std::chrono::milliseconds timeout) const;
+
   int cursorReportsSent() const;
   int attributeRepliesSent() const;
 
@@ -92,6 +97,7 @@ class PtySession {
   std::string output_;
   std::size_t scanned_ = 0;  // queries that start before this offset are answered
   bool closed_ = false;      // the program's side of the terminal is closed
+  bool waiting_ = false;     // the reader waits for output, all it read recorded
   int cursorReports_ = 0;
   int attributeReplies_ = 0;
   std::mutex writeMutex_;
