@@ -241,7 +241,7 @@ TEST(UpdateRun, FindsTheFirstGuestWhereverItLiesInABlock) {
 // comma alone.
 TEST(UpdateRun, FindsAGuestWithACommaInTheNameTheDialogueSaved) {
   WorkingDirectory dir;
-  const std::string before = userFileBytes({"SYSOP", "DOE", "DOE, JOHN"});
+  const std::string before = userFileBytes({"OPERATOR", "DOE", "DOE, JOHN"});
   harness::writeFile(dir / "USERS.DAT", before);
   ProgramRun dialogue(/*outputIsConsole=*/false, /*inputIsConsole=*/false);
   dialogue.device.feedInput("users.dat\r\ndoe, john\r\n60\r\n100\r\nsecret\r\n");
