@@ -15,8 +15,11 @@ endfunction()
 function(peltaro_program target)
   if(PELTARO_STATIC_RUNTIME)
     # With the C++ runtime linked in, the linker drops what of it the program
-    # never calls: a quarter of the binary, less for the loader to map.
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+    # never calls: a quarter of the binary, less for the loader to map. The
+    # compiler driver names libm for that runtime; --as-needed leaves it out
+    # where nothing the program keeps calls into it.
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections
+                        -Wl,--as-needed)
   endif()
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,18 +22,19 @@ struct PrintedDigits {
 };
 
 PrintedDigits printedDigits(float magnitude) {
-  // "d.ddddddddddddddde+XX": the exact binary value rounded to 16 digits.
+  // "d.ddddddddddddddde+XX": the exact binary value rounded to 16 digits
+  // (the C library's printf rounds exactly, and needs no libm, unlike the
+  // C++ runtime's to_chars).
   char expansion[64];
-  auto result =
-      std::to_chars(expansion, expansion + sizeof expansion, static_cast<double>(magnitude),
-                    std::chars_format::scientific, kExpansionDigits - 1);
+  const int length = std::snprintf(expansion, sizeof expansion, "%.*e", kExpansionDigits - 1,
+                                   static_cast<double>(magnitude));
   std::string all(1, expansion[0]);
   all.append(expansion + 2, expansion + 1 + kExpansionDigits);
   // The exponent follows the 'e'; from_chars takes a '-' but no '+'.
   const char* exponentText = expansion + 2 + kExpansionDigits;
   if (*exponentText == '+') ++exponentText;
   int pointExponent = 0;
-  std::from_chars(exponentText, result.ptr, pointExponent);
+  std::from_chars(exponentText, expansion + length, pointExponent);
 
   std::string digits = all.substr(0, kSinglePrecisionDigits);
   if (all[kSinglePrecisionDigits] >= '5') {

@@ -1,6 +1,7 @@
 #include "userfile/rounding.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/failure.h"
@@ -24,7 +25,9 @@ bool roundHalfEven(float value, double& rounded) {
   } else if (fraction < 0.5) {
     rounded = below;
   } else {
-    rounded = std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
+    // A float with a half has fewer than 24 integer bits: `below` fits in
+    // an int32, and its parity needs no remainder call (nor libm).
+    rounded = static_cast<std::int32_t>(below) % 2 == 0 ? below : below + 1.0;
   }
   return true;
 }
