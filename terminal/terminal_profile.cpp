@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "terminal/terminal.h"
+
 namespace peltaro {
 namespace {
 
@@ -127,9 +129,14 @@ TerminalProfile terminalProfile(const TerminalEnvironment& environment) {
 }
 
 TerminalProfile readTerminalProfile() {
-  return terminalProfile({variable("TERM"), variable("COLORTERM"),
-                          std::getenv("TMUX") != nullptr ? Multiplexer::Tmux : Multiplexer::None,
-                          localeCharacterSet()});
+  TerminalEnvironment environment{variable("TERM"), variable("COLORTERM"),
+                                  std::getenv("TMUX") != nullptr ? Multiplexer::Tmux
+                                                                 : Multiplexer::None};
+  // Only a terminal is sent glyphs or types characters. Without one the
+  // locale is not looked up: that costs a tenth of the whole start of a run
+  // whose output goes to a file.
+  if (hasControllingTerminal()) environment.characters = localeCharacterSet();
+  return terminalProfile(environment);
 }
 
 }  // namespace peltaro

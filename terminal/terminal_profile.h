@@ -46,7 +46,8 @@ struct TerminalProfile {
 TerminalProfile terminalProfile(const TerminalEnvironment& environment);
 
 /// The profile of this process's environment, read once by whoever opens
-/// the terminal.
+/// the terminal; the locale's character set is read only where the process
+/// has a controlling terminal (UTF-8 stands in elsewhere).
 TerminalProfile readTerminalProfile();
 
 }  // namespace peltaro
