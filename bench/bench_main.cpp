@@ -61,13 +61,15 @@ struct Options {
   int memoryRuns = 3;
   int typedCharacters = 30;
   int escapes = 7;
+  std::string only;  // one group of figures ("start-up", "terminal"); empty: all
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: peltaro_bench [--records N] [--cold-records N] [--small-records N]\n"
                "                     [--rounds N] [--cold-rounds N] [--memory-runs N]\n"
-               "                     [--typed N] [--escapes N] [--binary PATH]\n");
+               "                     [--typed N] [--escapes N] [--binary PATH]\n"
+               "                     [--only start-up|terminal]\n");
   std::exit(2);
 }
 
@@ -79,6 +81,11 @@ Options parseOptions(int argc, char** argv) {
     const char* value = argv[++i];
     if (name == "--binary") {
       options.binary = value;
+      continue;
+    }
+    if (name == "--only") {
+      options.only = value;
+      if (options.only != "start-up" && options.only != "terminal") usage();
       continue;
     }
     char* end = nullptr;
@@ -293,6 +300,14 @@ void compareProcesses(std::int32_t records, const GuestFixture* fresh, const Opt
 }
 
 int run(const Options& options) {
+  if (options.only == "start-up") {
+    reportStartUp(measureStartUp(options.binary, 3 * options.rounds));
+    return 0;
+  }
+  if (options.only == "terminal") {
+    reportTerminal(measureTerminal(options.binary, options.typedCharacters, options.escapes));
+    return 0;
+  }
   {
     const GuestFixture paired(kPairedRecords);
     requireFloorMatchesUpdateRun(paired, options.binary);
