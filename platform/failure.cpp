@@ -3,7 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
-#include <system_error>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/system_call.h"
@@ -84,12 +85,22 @@ std::string_view failureKindName(FailureKind kind) { return wordsFor(kind).name;
 
 std::string_view failureMessage(FailureKind kind) { return wordsFor(kind).message; }
 
+std::string errorText(int error) {
+  // The program sets no locale, so the system's reason is its English text;
+  // taken straight from the C library's table, with no message catalogue
+  // consulted on the way.
+  if (const char* text = ::strerrordesc_np(error)) return text;
+  std::string text = "Unknown error ";
+  text += std::to_string(error);
+  return text;
+}
+
 std::string systemCause(std::string_view file, std::string_view notDone, int error) {
   std::string cause(file);
   cause += " could not be ";
   cause += notDone;
   cause += ": ";
-  cause += std::generic_category().message(error);
+  cause += errorText(error);
   return cause;
 }
 

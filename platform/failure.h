@@ -45,6 +45,10 @@ std::string_view failureKindName(FailureKind kind);
 /// The program's message for a kind of failure, e.g. "Illegal function call".
 std::string_view failureMessage(FailureKind kind);
 
+/// The system's reason for `error` ("Permission denied"), as strerror
+/// gives it in the C locale.
+std::string errorText(int error);
+
 /// The line that names a system call's failure for the operator: `file`,
 /// what could not be done to it and the system's reason for `error`, e.g.
 /// "PELTARO.CFG could not be written: Permission denied".

@@ -27,7 +27,7 @@ constexpr std::string_view kQueryPosition = "\x1b[6n\x1b[c";
 // A failure to set the terminal up: which call failed, and why.
 [[noreturn]] void failSetUp(const char* call, int error) {
   throw Failure(error == ENOMEM ? FailureKind::OutOfMemory : FailureKind::AccessError,
-                std::string(call) + ": " + std::strerror(error), kTerminalPath);
+                std::string(call) + ": " + errorText(error), kTerminalPath);
 }
 
 // Whether a failed open of /dev/tty just means that there is no controlling
