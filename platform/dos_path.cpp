@@ -76,21 +76,26 @@ std::optional<std::string> matchEntry(const std::string& directory, std::string_
   if (descriptor == -1) {
     return std::nullopt;
   }
-  DIR* stream = ::fdopendir(descriptor);
-  if (stream == nullptr) {
-    closeDescriptor(descriptor);
-    return std::nullopt;
-  }
   // Several names may differ only in case; taking the least keeps the result
-  // independent of the order the directory lists them in.
+  // independent of the order the directory lists them in. The entries are
+  // read straight into a buffer on the stack: a directory stream would take
+  // 32 KiB from the heap for this one look.
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(stream)) {
-    std::string_view name(entry->d_name);
-    if (equalIgnoringCase(name, component) && (!best || name < *best)) {
-      best = std::string(name);
+  alignas(dirent64) char entries[4096];
+  for (;;) {
+    const ssize_t got =
+        retryOnInterrupt([&] { return ::getdents64(descriptor, entries, sizeof entries); });
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      const std::string_view name(entry->d_name);
+      if (equalIgnoringCase(name, component) && (!best || name < *best)) {
+        best = std::string(name);
+      }
+      at += entry->d_reclen;
     }
   }
-  ::closedir(stream);
+  closeDescriptor(descriptor);
   return best;
 }
 
