@@ -105,12 +105,7 @@ void Program::end(Ending ending, const Happened& happened) {
       closeAndPresent();
       return;
     case Ending::TrapScreen:
-      ending_ = true;
-      if (happened.failure->kind() == FailureKind::PartlyWritten) {
-        partlyWritten_ = happened.failure->file();
-      }
-      failureCause_ = happened.failure->cause();
-      drawFailureScreen(*trap_);
+      showTrapScreen(*happened.failure);
       return;
     case Ending::UntrappedReport:
       reportUntrapped(*happened.failure);
@@ -148,10 +143,21 @@ void Program::finish(const ModeEnding& ending) {
       ending_ = true;
       drawMessageScreen(ending.refusal, "", "");
       return;
+    case ModeEnding::Kind::Failed:
+      showTrapScreen(*ending.failure);
+      return;
     case ModeEnding::Kind::ChooseAgain:
       // runModes runs the mode choice again instead of ending.
       return;
   }
+}
+
+// The screen of the trap in force, with the line that says what failed.
+void Program::showTrapScreen(const Failure& failure) {
+  ending_ = true;
+  if (failure.kind() == FailureKind::PartlyWritten) partlyWritten_ = failure.file();
+  failureCause_ = failure.cause();
+  drawFailureScreen(*trap_);
 }
 
 void Program::closeAndPresent() {

@@ -17,16 +17,20 @@ enum class FailureScreen { UserFileScreen, NotFoundScreen, SettingsFileScreen };
 
 /// Where a mode stopped when nothing failed or broke in: one of the program's
 /// endings, or, for the dialogue whose summary the operator declined, the
-/// mode choice again.
+/// mode choice again. A failure the mode meets at its own level may end it
+/// too, returned rather than thrown (the settings file that is not there):
+/// it ends the program as a thrown one would, on its trap's screen.
 struct ModeEnding {
-  enum class Kind { ChooseAgain, Finished, NotFound, Refused };
+  enum class Kind { ChooseAgain, Finished, NotFound, Refused, Failed };
   Kind kind = Kind::Finished;
-  std::string refusal;  ///< what is refused and why, for Refused
+  std::string refusal;             ///< what is refused and why, for Refused
+  std::optional<Failure> failure;  ///< what failed, for Failed
 
-  static ModeEnding chooseAgain() { return {Kind::ChooseAgain, {}}; }
-  static ModeEnding finished() { return {Kind::Finished, {}}; }
-  static ModeEnding notFound() { return {Kind::NotFound, {}}; }
-  static ModeEnding refused(std::string message) { return {Kind::Refused, std::move(message)}; }
+  static ModeEnding chooseAgain() { return {Kind::ChooseAgain, {}, {}}; }
+  static ModeEnding finished() { return {Kind::Finished, {}, {}}; }
+  static ModeEnding notFound() { return {Kind::NotFound, {}, {}}; }
+  static ModeEnding refused(std::string message) { return {Kind::Refused, std::move(message), {}}; }
+  static ModeEnding failed(Failure failure) { return {Kind::Failed, {}, std::move(failure)}; }
 };
 
 /// How the run ended, for the process: the signal to die of, if any.
@@ -64,6 +68,7 @@ class Program {
   Ending endingAfter(const Happened& happened) const;
   void end(Ending ending, const Happened& happened);
   void closeAndPresent();
+  void showTrapScreen(const Failure& failure);
   void drawFailureScreen(FailureScreen screen);
   void drawMessageScreen(std::string_view first, std::string_view value, std::string_view last);
   void endOnBreak();

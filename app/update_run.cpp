@@ -86,7 +86,9 @@ ModeEnding runUpdate(Program& program) {
   console.printLine("Reading the config file....");
 
   program.armTrap(FailureScreen::SettingsFileScreen);
-  program.settings() = loadSettings();
+  if (std::optional<Failure> failure = loadSettings(program.settings())) {
+    return ModeEnding::failed(std::move(*failure));
+  }
   if (auto refusal = refusalOf(program.settings())) {
     return ModeEnding::refused(std::move(*refusal));
   }

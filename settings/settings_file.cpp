@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,37 +16,28 @@
 
 namespace peltaro {
 
-namespace {
-
-int openForReading(const std::string& path) {
+std::optional<Failure> loadSettings(GuestSettings& settings) {
   // Only a regular file: a FIFO would wait for a writer for ever and a
   // device could be read without end.
-  int descriptor = openRegularFile(path.c_str(), O_RDONLY);
-  if (descriptor < 0) {
-    int error = errno;
-    failSettingsFile(failureKindOf(FileStep::Open, error), "open",
-                     openCause(kSettingsFileName, "opened", error));
+  FileDescriptor file(openRegularFile(resolveDosPath(kSettingsFileName).c_str(), O_RDONLY));
+  if (file.get() < 0) {
+    const int error = errno;
+    return Failure(failureKindOf(FileStep::Open, error), "open", std::string(kSettingsFileName),
+                   openCause(kSettingsFileName, "opened", error));
   }
   // A save writing the file in place holds it locked until the new settings
   // are whole, or the old ones back.
-  if (const int error = lockFile(descriptor, FileLock::Shared); error != 0) {
-    closeDescriptor(descriptor);
+  if (const int error = lockFile(file.get(), FileLock::Shared); error != 0) {
     failSettingsFile(FailureKind::ReadWriteError, "flock", settingsCause("read", error));
   }
-  return descriptor;
-}
-
-}  // namespace
-
-GuestSettings loadSettings() {
-  FileDescriptor file(openForReading(resolveDosPath(kSettingsFileName)));
   TextReader reader(file.get(), std::string(kSettingsFileName));
-  GuestSettings settings = readSettings(reader);
+  GuestSettings read = readSettings(reader);
   // Closing is part of reading: an error there may be one of the reads'.
   if (const int error = file.close(); error != 0) {
     failSettingsFile(FailureKind::ReadWriteError, "close", settingsCause("closed", error));
   }
-  return settings;
+  settings = std::move(read);
+  return std::nullopt;
 }
 
 }  // namespace peltaro

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "settings/guest_settings.h"
 
 namespace peltaro {
@@ -35,10 +37,13 @@ inline constexpr unsigned kSettingsFileMode = 0600;
 /// temporary stays behind.
 void saveSettings(const GuestSettings& settings);
 
-/// Reads the settings file's five items (settings_items.h). Throws Failure
-/// when the file cannot be opened or is no regular file, the failures of
-/// readTextItem and readNumberItem (text_item.h, number_item.h), and
-/// Failure(ReadWriteError, "close") when closing it fails.
-GuestSettings loadSettings();
+/// Reads the settings file's five items (settings_items.h) into `settings`.
+/// Where the file cannot be opened or is no regular file, returns that
+/// Failure (naming PELTARO.CFG, with its cause) and leaves `settings` as it
+/// was: a run in a directory without the file is an everyday ending, not
+/// worth the cost of a thrown exception. Throws the failures of readTextItem
+/// and readNumberItem (text_item.h, number_item.h), and Failure(ReadWriteError,
+/// "flock" or "close") when locking or closing the file fails.
+std::optional<Failure> loadSettings(GuestSettings& settings);
 
 }  // namespace peltaro

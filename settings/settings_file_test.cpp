@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,9 +61,16 @@ GuestSettings exampleSettings() { return {"C:\\HOST\\USERS.DAT", "GUEST USER", 6
 constexpr std::string_view kExampleBytes =
     "C:\\HOST\\USERS.DAT\r\nGUEST USER\r\n 60 \r\n 100 \r\nSECRET\r\n";
 
+// The settings read, or the failure of the read, returned or thrown alike.
+GuestSettings loaded() {
+  GuestSettings settings;
+  if (std::optional<Failure> failure = loadSettings(settings)) throw *failure;
+  return settings;
+}
+
 void expectFailure(FailureKind kind, const char* operation) {
   try {
-    loadSettings();
+    loaded();
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), kind);
@@ -75,7 +83,7 @@ TEST_F(SettingsFileTest, WritesTheFiveLinesByteForByte) {
   saveSettings(exampleSettings());
   EXPECT_EQ(readFile("PELTARO.CFG"), kExampleBytes);
   EXPECT_EQ(entries(), std::set<std::string>{"PELTARO.CFG"});
-  EXPECT_EQ(loadSettings(), exampleSettings());
+  EXPECT_EQ(loaded(), exampleSettings());
 }
 
 TEST_F(SettingsFileTest, SavedSettingsReadBack) {
@@ -99,7 +107,7 @@ TEST_F(SettingsFileTest, SavedSettingsReadBack) {
   for (const Case& c : cases) {
     saveSettings(c.saved);
     SCOPED_TRACE(readFile("PELTARO.CFG"));
-    EXPECT_EQ(loadSettings(), c.read);
+    EXPECT_EQ(loaded(), c.read);
   }
 }
 
@@ -119,7 +127,7 @@ TEST_F(SettingsFileTest, ReadsFilesEditedByHand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     writeFile("PELTARO.CFG", c.bytes);
-    EXPECT_EQ(loadSettings(), c.read);
+    EXPECT_EQ(loaded(), c.read);
   }
 }
 
@@ -142,15 +150,29 @@ TEST_F(SettingsFileTest, FailsWhenItemsRunOut) {
   }
 }
 
-TEST_F(SettingsFileTest, AMissingFileOrADirectoryFailsAtTheOpening) {
-  expectFailure(FailureKind::PathNotFound, "open");
+// A file that cannot be opened is the one failure returned, not thrown, and
+// the settings stay as they were.
+TEST_F(SettingsFileTest, AMissingFileOrADirectoryIsTheOpeningsReturnedFailure) {
+  const auto expectOpeningFailure = [](FailureKind kind, std::string_view cause) {
+    GuestSettings settings = exampleSettings();
+    std::optional<Failure> failure;
+    EXPECT_NO_THROW(failure = loadSettings(settings));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), kind);
+    EXPECT_EQ(failure->operation(), "open");
+    EXPECT_EQ(failure->file(), "PELTARO.CFG");
+    EXPECT_EQ(failure->cause(), cause);
+    EXPECT_EQ(settings, exampleSettings());
+  };
+  expectOpeningFailure(FailureKind::PathNotFound,
+                       "PELTARO.CFG could not be opened: No such file or directory");
   fs::create_directory("PELTARO.CFG");
-  expectFailure(FailureKind::AccessError, "open");
+  expectOpeningFailure(FailureKind::AccessError, "PELTARO.CFG could not be opened: Is a directory");
 }
 
 TEST_F(SettingsFileTest, FindsAndReplacesTheFileWhateverItsLetterCase) {
   writeFile("peltaro.cfg", "A\r\nB\r\n 1 \r\n 2 \r\nC\r\n");
-  EXPECT_EQ(loadSettings(), (GuestSettings{"A", "B", 1, 2, "C"}));
+  EXPECT_EQ(loaded(), (GuestSettings{"A", "B", 1, 2, "C"}));
   saveSettings(exampleSettings());
   EXPECT_EQ(entries(), std::set<std::string>{"peltaro.cfg"});
   EXPECT_EQ(readFile("peltaro.cfg"), kExampleBytes);
@@ -238,7 +260,7 @@ TEST_F(SettingsFileTest, ALinkStaysALinkAndItsFileIsReplaced) {
       EXPECT_EQ(fs::read_symlink(link), target) << link;
     }
     EXPECT_EQ(readFile(c.file), kExampleBytes);
-    EXPECT_EQ(loadSettings(), exampleSettings());
+    EXPECT_EQ(loaded(), exampleSettings());
     struct stat status {};
     ASSERT_EQ(::stat(c.file, &status), 0);
     EXPECT_EQ(status.st_mode & 07777, c.existed ? 0640u : kSettingsFileMode);
