@@ -10,6 +10,16 @@ namespace peltaro {
 
 namespace {
 
+// A float of 2^23 or more is a whole number; a smaller one truncates into an
+// int32 exactly. So the floor needs no libm, which the compiler would call
+// for std::floor when optimising for size.
+double floorOf(float value) {
+  constexpr float kWholeFrom = 8388608.0f;  // 2^23
+  if (std::fabs(value) >= kWholeFrom) return value;
+  const auto truncated = static_cast<double>(static_cast<std::int32_t>(value));
+  return truncated > value ? truncated - 1.0 : truncated;
+}
+
 // Rounds in double, where every float and the distance to its floor are
 // exact, and without depending on the floating-point environment's rounding
 // mode. Returns false for NaN and the infinities.
@@ -18,7 +28,7 @@ bool roundHalfEven(float value, double& rounded) {
     return false;
   }
   const double x = value;
-  const double below = std::floor(x);
+  const double below = floorOf(value);
   const double fraction = x - below;
   if (fraction > 0.5) {
     rounded = below + 1.0;
