@@ -108,6 +108,7 @@ std::unique_ptr<Terminal> Terminal::open(const TerminalProfile& profile, KeySour
 // caller closes the terminal's descriptor when this throws.
 Terminal::Terminal(int fd, const termios& saved, const TerminalProfile& profile, KeySource keys)
     : options_(profile.renderer), keyModes_(profile.keyModes), keys_(keys) {
+  options_.characters = profile.characters ? *profile.characters : localeCharacterSet();
   signalSafe_.fd = fd;
   signalSafe_.saved = saved;
   int wake[2];

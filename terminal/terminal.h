@@ -127,6 +127,9 @@ class Terminal {
   /// false when the terminal takes no more output.
   bool askCursorPosition();
 
+  /// The set its glyphs are sent in and its typed characters read in.
+  CharacterSet characters() const { return options_.characters; }
+
   /// The terminal's size; a dimension it does not report is taken as 25 rows
   /// or 80 columns.
   ScreenSize size() const;

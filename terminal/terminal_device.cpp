@@ -46,7 +46,7 @@ std::unique_ptr<Terminal> openTerminal(const TerminalProfile& profile, Interacti
 
 TerminalDevice::TerminalDevice(Interaction interaction, const TerminalProfile& profile)
     : terminal_(openTerminal(profile, interaction)),
-      decoder_(*profile.keys, profile.characters),
+      decoder_(*profile.keys, terminal_ ? terminal_->characters() : CharacterSet::Utf8),
       interaction_(interaction) {
   // The console is the terminal only where the descriptor is one; without a
   // controlling terminal the screen lives in memory alone. Output to another

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "terminal/terminal.h"
-
 namespace peltaro {
 namespace {
 
@@ -124,19 +122,14 @@ TerminalProfile terminalProfile(const TerminalEnvironment& environment) {
     renderer.eraseFill = kFills;
   }
   profile.characters = environment.characters;
-  renderer.characters = environment.characters;
+  renderer.characters = environment.characters.value_or(CharacterSet::Utf8);
   return profile;
 }
 
 TerminalProfile readTerminalProfile() {
-  TerminalEnvironment environment{variable("TERM"), variable("COLORTERM"),
-                                  std::getenv("TMUX") != nullptr ? Multiplexer::Tmux
-                                                                 : Multiplexer::None};
-  // Only a terminal is sent glyphs or types characters. Without one the
-  // locale is not looked up: that costs a tenth of the whole start of a run
-  // whose output goes to a file.
-  if (hasControllingTerminal()) environment.characters = localeCharacterSet();
-  return terminalProfile(environment);
+  return terminalProfile({variable("TERM"), variable("COLORTERM"),
+                          std::getenv("TMUX") != nullptr ? Multiplexer::Tmux : Multiplexer::None,
+                          std::nullopt});
 }
 
 }  // namespace peltaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "terminal/character_set.h"
@@ -15,12 +16,13 @@ enum class TerminalKind { Screen, PlainLines };
 enum class Multiplexer { None, Tmux };
 
 /// The environment's description of the terminal: TERM, COLORTERM, whether
-/// the program runs inside tmux (TMUX set), and the locale's character set.
+/// the program runs inside tmux (TMUX set), and the character set.
 struct TerminalEnvironment {
   std::string_view term = {};
   std::string_view colourTerm = {};
   Multiplexer multiplexer = Multiplexer::None;
-  CharacterSet characters = CharacterSet::Utf8;  ///< the locale's
+  /// nullopt: the locale's, looked up only once a terminal is open.
+  std::optional<CharacterSet> characters = CharacterSet::Utf8;
 };
 
 /// Normal cursor keys and a numeric keypad: the modes the key decoder reads
@@ -33,7 +35,9 @@ struct TerminalProfile {
   const KeyFlavour* keys = &key_table::kGenericKeys;  ///< how its key sequences read
   RendererOptions renderer;                           ///< its colours, cursor shapes and erase
   std::string_view keyModes = kNormalKeyModes;        ///< set at the start and after a stop
-  CharacterSet characters = CharacterSet::Utf8;       ///< what glyphs and typed bytes are in
+  /// What glyphs and typed bytes are in; nullopt: the locale's, which the
+  /// Terminal looks up when it opens (and gives the renderer).
+  std::optional<CharacterSet> characters = CharacterSet::Utf8;
 };
 
 /// The profile of a terminal the environment describes so. `PlainLines` for
@@ -46,8 +50,9 @@ struct TerminalProfile {
 TerminalProfile terminalProfile(const TerminalEnvironment& environment);
 
 /// The profile of this process's environment, read once by whoever opens
-/// the terminal; the locale's character set is read only where the process
-/// has a controlling terminal (UTF-8 stands in elsewhere).
+/// the terminal. Its character set is the locale's, left to the Terminal to
+/// look up: a run without a terminal sends no glyphs and reads no typed
+/// characters, and the lookup costs a tenth of its whole start.
 TerminalProfile readTerminalProfile();
 
 }  // namespace peltaro
