@@ -106,11 +106,11 @@ ModeEnding runUpdate(Program& program) {
   const std::int32_t guest = findGuest(source, program.settings().realName, record);
   if (guest == 0) return ModeEnding::notFound();
   // From the last checkpoint on, the record's write, its sync and the success
-  // line are not abandoned: without a terminal, or on one that only prints
-  // lines, nothing else records a termination signal, which would otherwise
-  // end the program between the write and its report. The program dies of a
-  // recorded one once it has ended.
-  const TerminationRecording recording;
+  // line are not abandoned: a termination signal is held back until they are
+  // done (without a terminal, or on one that only prints lines, it would
+  // otherwise end the program between the write and its report). The program
+  // dies of it once it has ended.
+  const TerminationHold hold;
   endIfTerminationPending();
   console.setColour(6);
   console.printLine("Updating the guest user's account....");

@@ -1,6 +1,9 @@
 #include "platform/termination.h"
 
+#include <pthread.h>
+
 #include <array>
+#include <ctime>
 
 namespace peltaro {
 namespace {
@@ -15,6 +18,20 @@ constexpr std::array kFixedEndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT
                                             SIGSYS,  SIGTRAP, SIGIO,     SIGPWR,  SIGSTKFLT};
 
 void onEndingSignal(int signal) { recordTerminationSignal(signal); }
+
+sigset_t endingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kFixedEndingSignals) sigaddset(&set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
+bool atItsDefault(int signal) {
+  struct sigaction action {};
+  return ::sigaction(signal, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+         action.sa_handler == SIG_DFL;
+}
 
 }  // namespace
 
@@ -54,6 +71,38 @@ TerminationRecording::~TerminationRecording() {
   sigemptyset(&byDefault.sa_mask);
   byDefault.sa_handler = SIG_DFL;
   for (const int signal : taken_) ::sigaction(signal, &byDefault, nullptr);
+}
+
+TerminationHold::TerminationHold() {
+  const sigset_t ending = endingSignalSet();
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  // A signal blocked already is not this hold's to take.
+  sigemptyset(&held_);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) == 1 && sigismember(&before_, signal) == 0) {
+      sigaddset(&held_, signal);
+    }
+  }
+}
+
+TerminationHold::~TerminationHold() {
+  sigset_t pending;
+  if (::sigpending(&pending) == 0) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (sigismember(&held_, signal) != 1 || sigismember(&pending, signal) != 1) continue;
+      if (!atItsDefault(signal)) continue;
+      recordTerminationSignal(signal);
+      // Every queued one is taken, so that none ends the process as the mask
+      // is put back: the program dies of the recorded one once it has ended.
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal);
+      const timespec now{};
+      while (::sigtimedwait(&one, nullptr, &now) == signal) {
+      }
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace peltaro

@@ -57,4 +57,24 @@ class TerminationRecording {
   std::vector<int> taken_;
 };
 
+/// For its lifetime every ending signal is held back (blocked), so that work
+/// that must not be abandoned runs whole: the record's write, its sync and
+/// the line that reports it. When it ends, a held-back signal at its default
+/// action is recorded and taken, as TerminationRecording would have recorded
+/// it; one ignored or handled is left to its action, and the mask is the one
+/// it found. Three system calls where TerminationRecording takes two for each
+/// of sixty signals, but the work in between sees no recorded signal: it must
+/// have no checkpoint of its own.
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+
+ private:
+  sigset_t held_{};    // the ending signals this hold blocked
+  sigset_t before_{};  // the mask it found
+};
+
 }  // namespace peltaro
