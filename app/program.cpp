@@ -144,7 +144,12 @@ void Program::finish(const ModeEnding& ending) {
       drawMessageScreen(ending.refusal, "", "");
       return;
     case ModeEnding::Kind::Failed:
-      showTrapScreen(*ending.failure);
+      // As a thrown failure: the trap's screen, or the report where none is armed.
+      if (trap_) {
+        showTrapScreen(*ending.failure);
+      } else {
+        reportUntrapped(*ending.failure);
+      }
       return;
     case ModeEnding::Kind::ChooseAgain:
       // runModes runs the mode choice again instead of ending.

@@ -24,7 +24,8 @@ struct PrintedDigits {
 PrintedDigits printedDigits(float magnitude) {
   // "d.ddddddddddddddde+XX": the exact binary value rounded to 16 digits
   // (the C library's printf rounds exactly, and needs no libm, unlike the
-  // C++ runtime's to_chars).
+  // C++ runtime's to_chars; its point is '.' in the C locale the program
+  // never leaves).
   char expansion[64];
   const int length = std::snprintf(expansion, sizeof expansion, "%.*e", kExpansionDigits - 1,
                                    static_cast<double>(magnitude));

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <cerrno>
 #include <ctime>
 
 namespace peltaro {
@@ -98,7 +99,9 @@ TerminationHold::~TerminationHold() {
       sigemptyset(&one);
       sigaddset(&one, signal);
       const timespec now{};
-      while (::sigtimedwait(&one, nullptr, &now) == signal) {
+      for (;;) {
+        const int taken = ::sigtimedwait(&one, nullptr, &now);
+        if (taken != signal && !(taken == -1 && errno == EINTR)) break;
       }
     }
   }
