@@ -99,6 +99,16 @@ TEST_F(DosPathTest, DriveLetterStandsForTheRoot) {
   }
 }
 
+// A directory listed in several reads: a name in another case is found
+// after the first few thousand bytes of entries too.
+TEST_F(DosPathTest, ANameIsFoundAmongThousandsOfEntries) {
+  const fs::path many = root() / "Many";
+  fs::create_directories(many);
+  for (int i = 0; i < 2000; ++i) touch(many / ("entry-" + std::to_string(i) + ".dat"));
+  touch(many / "zz-users.dat");
+  EXPECT_EQ(resolveDosPath(at("/MANY/ZZ-USERS.DAT")), at("/Many/zz-users.dat"));
+}
+
 TEST_F(DosPathTest, RelativePathsStayRelative) {
   harness::CurrentDirectory inside(root() / "Home/host");
   struct {

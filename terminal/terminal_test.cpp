@@ -189,6 +189,31 @@ TEST(TerminalTest, PresentsInRawModeAndRestoresTheSettings) {
   EXPECT_TRUE(out.ends_with(kExitSequence)) << out;
 }
 
+// Glyphs go in the profile's own set where it names one, and where it leaves
+// the set to the locale, in the locale's (UTF-8 in the child), looked up as
+// the terminal opens.
+TEST(TerminalTest, GlyphsGoInTheProfilesSetOrElseInTheLocales) {
+  const struct {
+    std::optional<CharacterSet> set;
+    std::string_view sent;
+  } cases[] = {{CharacterSet::Latin1, "\xE9!"}, {std::nullopt, "\xC3\xA9!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    PtyChild child([&] {
+      auto terminal =
+          Terminal::open(terminalProfile({"xterm", "", Multiplexer::None, c.set}));
+      if (!terminal) return kNoTerminal;
+      static const Cell cells[] = {{0x82, 7}, {'!', 7}};
+      terminal->present({cells, 1, 2, {1, 2, CursorShape::Hidden}});
+      terminal.reset();
+      return kOk;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_NO_FATAL_FAILURE(expectExitsOk(child));
+    EXPECT_NE(child.output().find(c.sent), std::string::npos) << child.output();
+  }
+}
+
 // A frame that only hides the cursor elsewhere (a line's end on the way to
 // the next field) is drawn with the next frame, whose cursor then goes
 // straight to its place, still shown; one left over is drawn at the end.

@@ -39,6 +39,9 @@ TEST(RoundingTest, NearestHalvesToEvenAndOverflowOutsideRange) {
       {0.5f, 0, 0},
       {1.5f, 2, 2},
       {59.5f, 60, 60},
+      // the largest floats with a half: 2^22 to 2^23
+      {4194305.5f, overflow, 4194306},
+      {8388607.5f, overflow, 8388608},
       {60.5f, 60, 60},
       // everything else to the nearest
       {0.49999997f, 0, 0},
