@@ -2,6 +2,8 @@
 
 #include <array>
 #include <new>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "app/dialogue.h"
@@ -28,7 +30,8 @@ enum class Program::Ending { None, Normal, TrapScreen, UntrappedReport, Break, S
 
 // The one place that knows which exception stands for which way out of a
 // step: a failure, a break key or the end of redirected input, a
-// termination request.
+// termination request. A step may also return the failure it ended on,
+// which is then what happened, as if thrown.
 template <typename Step>
 Program::Happened Program::runStep(Step&& step) {
   using Kind = Happened::Kind;
@@ -37,7 +40,11 @@ Program::Happened Program::runStep(Step&& step) {
     return Happened{Kind::Failed, Failure(kind, std::move(operation)), 0};
   };
   try {
-    step();
+    if constexpr (std::is_void_v<std::invoke_result_t<Step>>) {
+      step();
+    } else if (std::optional<Failure> failure = step()) {
+      return Happened{Kind::Failed, std::move(failure), 0};
+    }
   } catch (const Failure& failure) {
     return Happened{Kind::Failed, failure, 0};
   } catch (const ConsoleStop& stop) {
@@ -62,7 +69,7 @@ Program::Happened Program::runStep(Step&& step) {
 ProgramOutcome Program::run(std::string_view commandTail) {
   // The ending a mode reached is part of its step: a failure while it is
   // drawn is trapped like one in the mode.
-  const Happened happened = runStep([&] { finish(runModes(commandTail)); });
+  const Happened happened = runStep([&] { return finish(runModes(commandTail)); });
   const Ending ending = endingAfter(happened);
   if (ending == Ending::None) return ProgramOutcome{signal_};
   const Happened ended = runStep([&] { end(ending, happened); });
@@ -105,7 +112,12 @@ void Program::end(Ending ending, const Happened& happened) {
       closeAndPresent();
       return;
     case Ending::TrapScreen:
-      showTrapScreen(*happened.failure);
+      ending_ = true;
+      if (happened.failure->kind() == FailureKind::PartlyWritten) {
+        partlyWritten_ = happened.failure->file();
+      }
+      failureCause_ = happened.failure->cause();
+      drawFailureScreen(*trap_);
       return;
     case Ending::UntrappedReport:
       reportUntrapped(*happened.failure);
@@ -129,40 +141,28 @@ ModeEnding Program::runModes(std::string_view commandTail) {
   }
 }
 
-void Program::finish(const ModeEnding& ending) {
+std::optional<Failure> Program::finish(const ModeEnding& ending) {
   switch (ending.kind) {
     case ModeEnding::Kind::Finished:
       // The normal end: all files closed, the screen left as it is.
       closeAndPresent();
-      return;
+      break;
     case ModeEnding::Kind::NotFound:
       // Drawn while the user file's trap is in force, like a failure there.
       drawFailureScreen(FailureScreen::NotFoundScreen);
-      return;
+      break;
     case ModeEnding::Kind::Refused:
       ending_ = true;
       drawMessageScreen(ending.refusal, "", "");
-      return;
+      break;
     case ModeEnding::Kind::Failed:
-      // As a thrown failure: the trap's screen, or the report where none is armed.
-      if (trap_) {
-        showTrapScreen(*ending.failure);
-      } else {
-        reportUntrapped(*ending.failure);
-      }
-      return;
+      // What happened in the step, as if thrown (runStep).
+      return ending.failure;
     case ModeEnding::Kind::ChooseAgain:
       // runModes runs the mode choice again instead of ending.
-      return;
+      break;
   }
-}
-
-// The screen of the trap in force, with the line that says what failed.
-void Program::showTrapScreen(const Failure& failure) {
-  ending_ = true;
-  if (failure.kind() == FailureKind::PartlyWritten) partlyWritten_ = failure.file();
-  failureCause_ = failure.cause();
-  drawFailureScreen(*trap_);
+  return std::nullopt;
 }
 
 void Program::closeAndPresent() {

@@ -64,11 +64,10 @@ class Program {
   template <typename Step>
   static Happened runStep(Step&& step);
   ModeEnding runModes(std::string_view commandTail);
-  void finish(const ModeEnding& ending);
+  std::optional<Failure> finish(const ModeEnding& ending);
   Ending endingAfter(const Happened& happened) const;
   void end(Ending ending, const Happened& happened);
   void closeAndPresent();
-  void showTrapScreen(const Failure& failure);
   void drawFailureScreen(FailureScreen screen);
   void drawMessageScreen(std::string_view first, std::string_view value, std::string_view last);
   void endOnBreak();

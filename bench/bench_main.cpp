@@ -259,18 +259,14 @@ void reportTerminal(const TerminalFigures& terminal) {
       verdict(terminal.escapeMedianMs <= kEscapeGoalMs));
   std::printf("  typed over mid-field            %6zu bytes      (reported)\n",
               terminal.typedMidFieldBytes);
-  std::printf("  Backspace mid-field             %6zu bytes      goal <= %zu      %s\n",
-              terminal.backspaceMidFieldBytes, kBackspaceBytesGoal,
-              verdict(terminal.backspaceMidFieldBytes <= kBackspaceBytesGoal));
-  std::printf("  Delete mid-field                %6zu bytes      goal <= %zu      %s\n",
-              terminal.deleteMidFieldBytes, kBackspaceBytesGoal,
-              verdict(terminal.deleteMidFieldBytes <= kBackspaceBytesGoal));
-  std::printf("  Backspace at the end            %6zu bytes      goal <= %zu      %s\n",
-              terminal.backspaceAtEndBytes, kBackspaceBytesGoal,
-              verdict(terminal.backspaceAtEndBytes <= kBackspaceBytesGoal));
-  std::printf("  Enter to the next field         %6zu bytes      goal <= %zu     %s\n",
-              terminal.nextFieldBytes, kNextFieldBytesGoal,
-              verdict(terminal.nextFieldBytes <= kNextFieldBytesGoal));
+  const auto key = [](const char* what, std::size_t bytes, std::size_t goal) {
+    std::printf("  %-32s%6zu bytes      goal <= %-2zu     %s\n", what, bytes, goal,
+                verdict(bytes <= goal));
+  };
+  key("Backspace mid-field", terminal.backspaceMidFieldBytes, kBackspaceBytesGoal);
+  key("Delete mid-field", terminal.deleteMidFieldBytes, kBackspaceBytesGoal);
+  key("Backspace at the end", terminal.backspaceAtEndBytes, kBackspaceBytesGoal);
+  key("Enter to the next field", terminal.nextFieldBytes, kNextFieldBytesGoal);
 }
 
 void done() { std::fflush(stdout); }
@@ -299,13 +295,21 @@ void compareProcesses(std::int32_t records, const GuestFixture* fresh, const Opt
   done();
 }
 
+void startUp(const Options& options) {
+  reportStartUp(measureStartUp(options.binary, 3 * options.rounds));
+}
+
+void terminal(const Options& options) {
+  reportTerminal(measureTerminal(options.binary, options.typedCharacters, options.escapes));
+}
+
 int run(const Options& options) {
   if (options.only == "start-up") {
-    reportStartUp(measureStartUp(options.binary, 3 * options.rounds));
+    startUp(options);
     return 0;
   }
   if (options.only == "terminal") {
-    reportTerminal(measureTerminal(options.binary, options.typedCharacters, options.escapes));
+    terminal(options);
     return 0;
   }
   {
@@ -352,9 +356,9 @@ int run(const Options& options) {
     reportAllocations(allocationsOfUpdateRun(fewer), allocationsOfUpdateRun(more));
     done();
   }
-  reportStartUp(measureStartUp(options.binary, 3 * options.rounds));
+  startUp(options);
   done();
-  reportTerminal(measureTerminal(options.binary, options.typedCharacters, options.escapes));
+  terminal(options);
   return 0;
 }
 

@@ -20,14 +20,6 @@ constexpr std::array kFixedEndingSignals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT
 
 void onEndingSignal(int signal) { recordTerminationSignal(signal); }
 
-sigset_t endingSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kFixedEndingSignals) sigaddset(&set, signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
-  return set;
-}
-
 bool atItsDefault(int signal) {
   struct sigaction action {};
   return ::sigaction(signal, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
@@ -56,8 +48,7 @@ std::vector<int> endingSignals() {
 
 TerminationRecording::TerminationRecording() {
   for (const int signal : endingSignals()) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    if (!atItsDefault(signal)) continue;
     struct sigaction recording {};
     sigemptyset(&recording.sa_mask);
     recording.sa_handler = onEndingSignal;
@@ -75,14 +66,15 @@ TerminationRecording::~TerminationRecording() {
 }
 
 TerminationHold::TerminationHold() {
-  const sigset_t ending = endingSignalSet();
+  const std::vector<int> signals = endingSignals();
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : signals) sigaddset(&ending, signal);
   ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
   // A signal blocked already is not this hold's to take.
   sigemptyset(&held_);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&ending, signal) == 1 && sigismember(&before_, signal) == 0) {
-      sigaddset(&held_, signal);
-    }
+  for (const int signal : signals) {
+    if (sigismember(&before_, signal) == 0) sigaddset(&held_, signal);
   }
 }
 
